@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "devicekey.h"
+
+#include "platform/base64.h"
+
+std::optional<DeviceKey> usableDeviceKey(const Pocket &pocket)
+{
+    auto raw = decodeBase64(pocket.devicePrivate);
+    if (!raw || raw->size() != 32 || pocket.devicePublic.isEmpty()) {
+        if (raw)
+            OPENSSL_cleanse(raw->data(), std::size_t(raw->size()));
+        return std::nullopt;
+    }
+    DeviceKey key{SecretBytes::fromByteArray(*raw), pocket.devicePublic};
+    OPENSSL_cleanse(raw->data(), std::size_t(raw->size()));
+    return key;
+}
+
+DeviceKeySlot &deviceKeySlot()
+{
+    static DeviceKeySlot slot;
+    return slot;
+}
+
+void installDeviceKey(const Pocket &pocket)
+{
+    deviceKeySlot().write(usableDeviceKey(pocket));
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "copy/pocket.h"
+#include "platform/secretbytes.h"
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+/** The phone's own P-256 key while the copy is open. */
+struct DeviceKey {
+    SecretBytes raw;   // the 32-byte private scalar, big-endian
+    QString publicB64; // base64 DER SubjectPublicKeyInfo, the copy's devicePublic
+};
+
+/** The copy's key when it is usable: 32 decoded bytes and a non-empty public text. */
+std::optional<DeviceKey> usableDeviceKey(const Pocket &pocket);
+
+/**
+ * The process-wide holder of the open copy's key, for the transport and the
+ * message reader. Its lock guards only the slot and is held only for the copy
+ * in or out, never across signing or opening.
+ */
+class DeviceKeySlot
+{
+public:
+    std::optional<DeviceKey> read() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_key;
+    }
+    void write(std::optional<DeviceKey> key)
+    {
+        std::optional<DeviceKey> previous;
+        {
+            std::lock_guard lock(m_mutex);
+            previous.swap(m_key);
+            m_key = std::move(key);
+        }
+        // previous (wiped by its destructor) goes out of scope outside the lock
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<DeviceKey> m_key;
+};
+
+/** The one slot of the process, created on first use. */
+DeviceKeySlot &deviceKeySlot();
+
+/** Puts the pocket's usable key into the slot, or empties it. */
+void installDeviceKey(const Pocket &pocket);

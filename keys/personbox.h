@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// A text sealed to one member's P-256 key: one-time key ‖ nonce ‖ ciphertext ‖ tag.
+
+#include "platform/error.h"
+#include "platform/secretbytes.h"
+
+#include <QString>
+
+#include <span>
+
+namespace personBoxText {
+inline const QString noKey = QStringLiteral("That person has not confirmed a key yet.");
+inline const QString sealed = QStringLiteral("Sealed message");
+} // namespace personBoxText
+
+/** HKDF-SHA256 over the shared secret with the label "orbin-box-1". */
+SecretBytes deriveBoxKey(std::span<const std::uint8_t> shared);
+
+Result<QString> sealForPerson(const QString &publicKeyText, const QString &text);
+Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText);

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "requestsignature.h"
+
+#include "keys/hexpairs.h"
+#include "platform/base64.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString signCouldNot = QStringLiteral("This phone could not sign.");
+
+std::array<std::uint8_t, 32> halfOrder()
+{
+    std::array<std::uint8_t, 32> half{};
+    std::uint8_t carry = 0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const std::uint8_t byte = p256::groupOrder[i];
+        half[i] = std::uint8_t((byte >> 1) | (carry << 7));
+        carry = byte & 1;
+    }
+    return half;
+}
+
+} // namespace
+
+QString signedText(const QString &action, const QString &nonce, const QString &mac, const QStringList &values)
+{
+    return (QStringList{QStringLiteral("orbin1"), action, nonce, mac} + values).join(u'\n');
+}
+
+p256::Signature lowS(p256::Signature signature)
+{
+    static const auto half = halfOrder();
+    const auto s = std::span(signature).subspan<32, 32>();
+    if (!std::lexicographical_compare(half.begin(), half.end(), s.begin(), s.end()))
+        return signature;
+    // s := n − s, big-endian with borrow
+    int borrow = 0;
+    for (int i = 31; i >= 0; --i) {
+        int difference = int(p256::groupOrder[std::size_t(i)]) - int(s[std::size_t(i)]) - borrow;
+        borrow = difference < 0 ? 1 : 0;
+        s[std::size_t(i)] = std::uint8_t(difference + (borrow ? 256 : 0));
+    }
+    return signature;
+}
+
+Result<RequestSignature> signRequest(const QString &action, const QString &mac, const QStringList &values, const DeviceKey &key,
+                                     RandomSource &random, const Clock &clock)
+{
+    std::array<std::uint8_t, 8> fresh{};
+    if (!random.fill(fresh))
+        return OrbinError{signCouldNot};
+    const QString nonce = QString::number(clock.secondsSinceEpoch()) + u'-' + hexPairs(fresh).join(QString());
+
+    auto privateKey = p256::privateKeyFromScalar(key.raw.span());
+    if (!privateKey)
+        return privateKey.error();
+    auto signature = p256::sign(privateKey->get(), signedText(action, nonce, mac, values).toUtf8());
+    if (!signature)
+        return signature.error();
+    return RequestSignature{nonce, encodeBase64(toByteArray(lowS(*signature))), key.publicB64};
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "securestore.h"
+
+#include <functional>
+
+/**
+ * The desktop secure store: one file per account in a folder per service, the
+ * folders 0700 and the files 0600. Every write goes to a temporary file in the
+ * same folder, is flushed to disk and renamed over the old file, and the folder
+ * is flushed too, so a crash or a full disk mid-write leaves the old value or
+ * the new one, never neither.
+ */
+class FileSecureStore final : public SecureStore
+{
+public:
+    /** The points a write passes, in order; tests interrupt it at any one of them. */
+    enum class WriteStep { CreateTemporary, WriteFirstHalf, WriteSecondHalf, SyncFile, Rename, SyncFolder };
+    /** Called before each step; returning false stops the write dead, as a crash would. */
+    using Interruption = std::function<bool(WriteStep)>;
+
+    explicit FileSecureStore(QString folder);
+
+    /** The app's private data folder (XDG data home). */
+    static QString defaultFolder();
+
+    StoreStatus copyMatching(const QString &service, const QString &account, QByteArray &value) override;
+    StoreStatus update(const QString &service, const QString &account, const QByteArray &value) override;
+    StoreStatus add(const QString &service, const QString &account, const QByteArray &value) override;
+    StoreStatus remove(const QString &service, const QString &account) override;
+
+    void setInterruption(Interruption interruption) { m_interruption = std::move(interruption); }
+
+private:
+    QString itemPath(const QString &service, const QString &account) const;
+    bool ensureFolder(const QString &path) const;
+    StoreStatus writeAtomically(const QString &service, const QString &account, const QByteArray &value);
+    bool proceed(WriteStep step) const { return !m_interruption || m_interruption(step); }
+
+    QString m_folder;
+    Interruption m_interruption;
+};

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// Test entry point: a Qt application object so that coroutines, workers and
+// QML can run, then GoogleTest.
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QCoreApplication::setOrganizationName(QStringLiteral("OrbinTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("orbin-phone-tests"));
+#ifdef ORBIN_TEST_GUI
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

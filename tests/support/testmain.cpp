@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Test entry point: a Qt application object so that coroutines, workers and
 // QML can run, then GoogleTest.
+#ifdef ORBIN_TEST_GUI
 #include <QGuiApplication>
+#else
+#include <QCoreApplication>
+#endif
 
 #include <gtest/gtest.h>
 

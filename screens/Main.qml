@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import OrbinPhone
+
+// One phone-sized window; the home decides which screen fills it.
+ApplicationWindow {
+    id: window
+    width: 390
+    height: 844
+    visible: true
+    title: "OrbinHaveN"
+    color: AppPalette.paletteNight
+
+    // Always dark with the gold accent, whatever the system prefers.
+    Material.theme: Material.Dark
+    Material.accent: AppPalette.paletteGold
+    Material.background: AppPalette.paletteNight
+
+    Loader {
+        id: screenLoader
+        objectName: "screenLoader"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (HomeView.screen) {
+            case HomeView.Setup: return firstRunScreen
+            case HomeView.Unlock: return unlockScreen
+            default: return openCopyScreen
+            }
+        }
+    }
+
+    Component {
+        id: firstRunScreen
+        FirstRunScreen {}
+    }
+    Component {
+        id: unlockScreen
+        UnlockScreenPage {}
+    }
+    Component {
+        id: openCopyScreen
+        OpenCopyScreen {}
+    }
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "homeview.h"
+
+#include <QJSEngine>
+
+HomeView::HomeView(PhoneHome &home, QObject *parent)
+    : QObject(parent)
+    , m_home(home)
+{
+    connect(&m_home, &PhoneHome::changed, this, &HomeView::changed);
+}
+
+HomeView *HomeView::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT(s_preset);
+    QJSEngine::setObjectOwnership(s_preset, QJSEngine::CppOwnership);
+    return s_preset;
+}
+
+HomeView::Screen HomeView::screen() const
+{
+    switch (m_home.screen()) {
+    case PhoneHome::Screen::Setup:
+        return Setup;
+    case PhoneHome::Screen::Unlock:
+        return Unlock;
+    case PhoneHome::Screen::Tabs:
+        break;
+    }
+    return Tabs;
+}
+
+QString HomeView::memberName() const
+{
+    return m_home.pocket() ? m_home.pocket()->name : QString();
+}
+
+int HomeView::waitingCount() const
+{
+    return m_home.pocket() ? int(m_home.pocket()->outbox.size()) : 0;
+}

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <concepts>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -49,6 +50,8 @@ template<typename T>
 class [[nodiscard]] Result
 {
 public:
+    // Default-constructible so that awaiting helpers can hold a slot for one.
+    Result() requires std::default_initializable<T> : m_value(T{}) {}
     Result(T value) : m_value(std::move(value)) {}
     Result(Error error) : m_value(std::move(error)) {}
     Result(OrbinError error) : m_value(Error(std::move(error))) {}

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: MIT
+#include "callcomputer.h"
+
+#include "home/devicekey.h"
+#include "keys/requestsignature.h"
+#include "link/signingrule.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoroNetworkReply>
+
+namespace {
+
+QString trimmedDoor(const QString &door)
+{
+    qsizetype begin = 0;
+    qsizetype end = door.size();
+    while (begin < end && door[begin] == u'/')
+        ++begin;
+    while (end > begin && door[end - 1] == u'/')
+        --end;
+    return door.sliced(begin, end - begin);
+}
+
+QString queryEncoded(const QString &text)
+{
+    // The URL-query set: unreserved characters pass, and so do these, so
+    // base64's "+", "/" and "=" reach the computer as they are.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!$&'()*+,;=:@/?")));
+}
+
+/** The object a caller sees: an object as sent, a list wrapped as "results", anything else empty. */
+QJsonObject answerObject(const QByteArray &bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return QJsonObject{{u"results"_qs, document.array()}};
+    return {};
+}
+
+QNetworkRequest makeRequest(const QUrl &url, const ComputerRequest &call)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    if (!call.mac.isEmpty())
+        request.setRawHeader("Cookie", "ngmac=" + call.mac.toUtf8());
+    if (call.body)
+        request.setRawHeader("Content-Type", "application/json");
+    return request;
+}
+
+} // namespace
+
+QString signatureQuery(const QString &nonce, const QString &signature, const QString &publicKey)
+{
+    return u"nonce="_qs + queryEncoded(nonce) + u"&sig="_qs + queryEncoded(signature) + u"&public="_qs + queryEncoded(publicKey);
+}
+
+QCoro::Task<Result<QJsonObject>> callComputer(QNetworkAccessManager &network, ComputerRequest call, QPointer<Cancellation> cancellation)
+{
+    // 1–5: the address, and the signature when there is a key and a mac.
+    const QString address = trimmedDoor(call.door);
+    QString path = call.path;
+    std::optional<SigningChoice> signing;
+    if (call.action)
+        signing = SigningChoice{*call.action, call.values};
+    else
+        signing = signingRule(call.path, call.method, call.body);
+    const std::optional<DeviceKey> key = deviceKeySlot().read();
+    if (signing && key && !call.mac.isEmpty()) {
+        auto signature = signRequest(signing->action, call.mac, signing->values, *key);
+        if (!signature)
+            co_return signature.error();
+        if (call.body) {
+            call.body->insert(u"nonce"_qs, signature->nonce);
+            call.body->insert(u"sig"_qs, signature->signature);
+            call.body->insert(u"public"_qs, signature->publicKey);
+        } else {
+            path += (path.contains(u'?') ? u'&' : u'?') + signatureQuery(signature->nonce, signature->signature, signature->publicKey);
+        }
+    }
+
+    // 6–9: the request itself.
+    const QUrl url(address + path, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        co_return OrbinError{linkText::noAnswer};
+    const QNetworkRequest request = makeRequest(url, call);
+    const QByteArray payload = call.body ? QJsonDocument(*call.body).toJson(QJsonDocument::Compact) : QByteArray();
+
+    // 10: sent once, bounded by the caller's time-out as a whole.
+    QNetworkReply *reply = call.body ? network.sendCustomRequest(request, call.method.toLatin1(), payload)
+                                     : network.sendCustomRequest(request, call.method.toLatin1());
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
+    deadline.start(std::chrono::milliseconds(qint64(call.timeout * 1000)));
+    QMetaObject::Connection cancelled;
+    if (cancellation) {
+        if (cancellation->isCancelled())
+            reply->abort();
+        else
+            cancelled = QObject::connect(cancellation, &Cancellation::cancelled, reply, &QNetworkReply::abort);
+    }
+
+    co_await qCoro(reply).waitForFinished();
+    deadline.stop();
+    QObject::disconnect(cancelled);
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (timedOut)
+            co_return PlatformError{linkText::timedOut};
+        co_return PlatformError{reply->errorString()};
+    }
+    const QJsonObject answer = answerObject(reply->readAll());
+    const int code = status.toInt();
+    if (code >= 200 && code <= 299)
+        co_return answer;
+    const QJsonValue error = answer.value(u"error");
+    if (error.isString() && !error.toString().isEmpty())
+        co_return OrbinError{error.toString()};
+    co_return OrbinError{linkText::noAnswer};
+}

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t blockSize = 64;
 constexpr std::size_t digestSize = 32;
+constexpr std::size_t stateWords = 8;
 
 /** SHA-256 states after absorbing the HMAC key XOR ipad and XOR opad. */
 struct HmacStates {
@@ -45,67 +46,95 @@ void prepareStates(QByteArrayView password, HmacStates &states)
     OPENSSL_cleanse(pad.data(), pad.size());
 }
 
+void storeWords(const std::uint32_t *words, std::uint8_t *out)
+{
+    for (std::size_t i = 0; i < stateWords; ++i) {
+        out[4 * i] = std::uint8_t(words[i] >> 24);
+        out[4 * i + 1] = std::uint8_t(words[i] >> 16);
+        out[4 * i + 2] = std::uint8_t(words[i] >> 8);
+        out[4 * i + 3] = std::uint8_t(words[i]);
+    }
+}
+
+void loadWords(const std::uint8_t *in, std::uint32_t *words)
+{
+    for (std::size_t i = 0; i < stateWords; ++i)
+        words[i] = std::uint32_t(in[4 * i]) << 24 | std::uint32_t(in[4 * i + 1]) << 16 | std::uint32_t(in[4 * i + 2]) << 8 | in[4 * i + 3];
+}
+
 /**
- * A 64-byte block holding a 32-byte digest followed by SHA-256 padding for a
- * message of 96 bytes (one key block plus the digest): the whole input of one
- * compression in an HMAC over a 32-byte message.
+ * One output block's chain: U (as the start of a padded 64-byte block, so that
+ * an HMAC over it is exactly two compressions) and the XOR of all U so far,
+ * kept as state words so each iteration skips a byte-order round trip.
  */
-struct PaddedDigest {
+struct Chain {
     std::array<std::uint8_t, blockSize> block{};
-    PaddedDigest()
+    std::array<std::uint32_t, stateWords> sum{};
+    SHA256_CTX work;
+
+    Chain()
     {
+        // The message hashed by the outer compression is one key block plus a digest: 96 bytes.
         block[digestSize] = 0x80;
         const std::uint64_t bits = (blockSize + digestSize) * 8;
         for (int i = 0; i < 8; ++i)
-            block[blockSize - 1 - i] = std::uint8_t(bits >> (8 * i));
+            block[blockSize - 1 - std::size_t(i)] = std::uint8_t(bits >> (8 * i));
     }
-    ~PaddedDigest() { OPENSSL_cleanse(block.data(), block.size()); }
+    ~Chain() { OPENSSL_cleanse(this, sizeof *this); }
+
+    /** U1 = HMAC(P, S ‖ INT(index)). */
+    void start(const HmacStates &states, QByteArrayView salt, std::uint32_t index)
+    {
+        const std::uint8_t counter[4] = {std::uint8_t(index >> 24), std::uint8_t(index >> 16), std::uint8_t(index >> 8), std::uint8_t(index)};
+        work = states.inner;
+        SHA256_Update(&work, salt.data(), std::size_t(salt.size()));
+        SHA256_Update(&work, counter, sizeof counter);
+        SHA256_Final(block.data(), &work);
+        work = states.outer;
+        SHA256_Update(&work, block.data(), digestSize);
+        SHA256_Final(block.data(), &work);
+        loadWords(block.data(), sum.data());
+    }
+
+    void compressFrom(const SHA256_CTX &state)
+    {
+        std::memcpy(work.h, state.h, sizeof work.h);
+        SHA256_Transform(&work, block.data());
+        storeWords(work.h, block.data());
+    }
+
+    void addToSum()
+    {
+        for (std::size_t i = 0; i < stateWords; ++i)
+            sum[i] ^= work.h[i];
+    }
+
+    void finish(std::uint8_t *out, std::size_t length) const
+    {
+        std::array<std::uint8_t, digestSize> bytes;
+        storeWords(sum.data(), bytes.data());
+        std::memcpy(out, bytes.data(), length);
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+    }
 };
 
-void storeState(const SHA256_CTX &ctx, std::uint8_t *out)
+/**
+ * Runs up to two chains together. Consecutive compressions then belong to
+ * independent chains, so the processor can overlap one's tail with the
+ * other's head instead of waiting on a single dependency chain; the vault's
+ * 64 bytes are exactly two chains.
+ */
+template<std::size_t N>
+void runChains(const HmacStates &states, std::array<Chain, N> &chains, std::uint32_t iterations)
 {
-    for (int i = 0; i < 8; ++i) {
-        out[4 * i] = std::uint8_t(ctx.h[i] >> 24);
-        out[4 * i + 1] = std::uint8_t(ctx.h[i] >> 16);
-        out[4 * i + 2] = std::uint8_t(ctx.h[i] >> 8);
-        out[4 * i + 3] = std::uint8_t(ctx.h[i]);
-    }
-}
-
-/** U := HMAC(password, U) for a 32-byte U held in `padded`, two compressions. */
-void hmacOfDigest(const HmacStates &states, PaddedDigest &padded, SHA256_CTX &work)
-{
-    work = states.inner;
-    SHA256_Transform(&work, padded.block.data());
-    storeState(work, padded.block.data());
-    work = states.outer;
-    SHA256_Transform(&work, padded.block.data());
-    storeState(work, padded.block.data());
-}
-
-/** Block i of the output: U1 = HMAC(P, S ‖ INT(i)), then XOR of U1 … Uc. */
-void deriveBlock(const HmacStates &states, QByteArrayView salt, std::uint32_t index, std::uint32_t iterations, std::uint8_t *out)
-{
-    SHA256_CTX work = states.inner;
-    const std::uint8_t counter[4] = {std::uint8_t(index >> 24), std::uint8_t(index >> 16), std::uint8_t(index >> 8), std::uint8_t(index)};
-    SHA256_Update(&work, salt.data(), std::size_t(salt.size()));
-    SHA256_Update(&work, counter, sizeof counter);
-    PaddedDigest padded;
-    SHA256_Final(padded.block.data(), &work);
-    work = states.outer;
-    SHA256_Update(&work, padded.block.data(), digestSize);
-    SHA256_Final(padded.block.data(), &work);
-
-    std::array<std::uint8_t, digestSize> sum;
-    std::memcpy(sum.data(), padded.block.data(), digestSize);
     for (std::uint32_t i = 1; i < iterations; ++i) {
-        hmacOfDigest(states, padded, work);
-        for (std::size_t j = 0; j < digestSize; ++j)
-            sum[j] ^= padded.block[j];
+        for (Chain &chain : chains)
+            chain.compressFrom(states.inner);
+        for (Chain &chain : chains) {
+            chain.compressFrom(states.outer);
+            chain.addToSum();
+        }
     }
-    std::memcpy(out, sum.data(), digestSize);
-    OPENSSL_cleanse(sum.data(), sum.size());
-    OPENSSL_cleanse(&work, sizeof work);
 }
 
 } // namespace
@@ -116,9 +145,27 @@ Result<SecretBytes> pbkdf2HmacSha256(QByteArrayView password, QByteArrayView sal
         return PlatformError{QStringLiteral("PBKDF2 needs at least one iteration and one byte")};
     HmacStates states;
     prepareStates(password, states);
-    const std::size_t blocks = (length + digestSize - 1) / digestSize;
-    SecretBytes whole(blocks * digestSize);
-    for (std::size_t b = 0; b < blocks; ++b)
-        deriveBlock(states, salt, std::uint32_t(b + 1), iterations, whole.data() + b * digestSize);
-    return SecretBytes(whole.first(length));
+    SecretBytes out(length);
+    std::size_t done = 0;
+    std::uint32_t index = 1;
+    while (done < length) {
+        const std::size_t remaining = length - done;
+        if (remaining > digestSize) {
+            std::array<Chain, 2> pair;
+            pair[0].start(states, salt, index);
+            pair[1].start(states, salt, index + 1);
+            runChains(states, pair, iterations);
+            pair[0].finish(out.data() + done, digestSize);
+            pair[1].finish(out.data() + done + digestSize, std::min(remaining - digestSize, digestSize));
+            done += std::min(remaining, 2 * digestSize);
+            index += 2;
+        } else {
+            std::array<Chain, 1> single;
+            single[0].start(states, salt, index);
+            runChains(states, single, iterations);
+            single[0].finish(out.data() + done, remaining);
+            done = length;
+        }
+    }
+    return out;
 }

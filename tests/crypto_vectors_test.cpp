@@ -96,7 +96,8 @@ TEST_P(Pbkdf2AgainstOpenSsl, GivesTheSameBytes)
 
 // Password lengths around the HMAC block size (64) decide whether the key is
 // padded or hashed first; salt lengths around 55/56/64 move the first HMAC's
-// padding across a block boundary; odd output lengths cut the last block.
+// padding across a block boundary; output lengths that are not a multiple of
+// 32 cut the last block, and odd block counts leave one chain to run alone.
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Pbkdf2AgainstOpenSsl,
     testing::Values(Pbkdf2Shape{"EmptyPassword", "", "0123456789abcdef", 2048, 64},
@@ -112,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Pbkdf2Shape{"LongSalt", "1234", std::string(150, 's'), 2048, 64},
                     Pbkdf2Shape{"OddLength", "1234", "0123456789abcdef", 3000, 40},
                     Pbkdf2Shape{"ShorterThanABlock", "1234", "0123456789abcdef", 3000, 17},
+                    Pbkdf2Shape{"OneByteIntoSecondBlock", "1234", "0123456789abcdef", 3000, 33},
                     Pbkdf2Shape{"ThreeBlocks", "1234", "0123456789abcdef", 2000, 96},
+                    Pbkdf2Shape{"FiveBlocksCut", "1234", "0123456789abcdef", 1000, 130},
                     Pbkdf2Shape{"OneIteration", "1234", "0123456789abcdef", 1, 64},
                     Pbkdf2Shape{"TwoIterations", "1234", "0123456789abcdef", 2, 64}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -379,6 +379,17 @@ TEST(PersonBox, AHandMadeBoxOpens)
     EXPECT_EQ(*opened, u"Grüße"_qs);
 }
 
+TEST(PersonBox, OpensABoxMadeByAnotherImplementation)
+{
+    // Made with Python's "cryptography" package: ECDH with a one-time key,
+    // HKDF-SHA256 (32 zero bytes of salt, "orbin-box-1"), AES-256-GCM.
+    const Bytes scalar = fromHex("1c7e529a03d46bf188204eb7953ac60d71e82f5ca419d063bb468f12e5379c58");
+    const QString box = u"BKO1OaW+IDjLq4p3xmY/pWLS4EnxQui7uew80tIPlpCqUx5esJ8+brXS4Dsjxx1z29lO6LRqA2CpVm7uda6f290ltZC6GAmLup+0SNIJTSZfRN2RLVlnJZQ8l+JBzeJGmDFgRA=="_qs;
+    auto opened = openSealed(scalar, box);
+    ASSERT_TRUE(opened.ok()) << opened.error().description().toStdString();
+    EXPECT_EQ(*opened, u"Grüße"_qs);
+}
+
 enum class Refusal { SealedMessage, Library };
 
 struct OpenCase {

@@ -55,7 +55,9 @@ Result<VaultRecord> readRecord(const QString &text)
         return OrbinError{vaultText::notSetUp};
     auto saltBytes = decodeBase64(salt.toString());
     auto boxBytes = decodeBase64(box.toString());
-    if (!saltBytes || !boxBytes)
+    // The check is compared as text, but a record whose check could never
+    // match is not a sealed copy: asking for the passcode would be pointless.
+    if (!saltBytes || !boxBytes || !decodeBase64(check.toString()))
         return OrbinError{vaultText::notSetUp};
     return VaultRecord{*saltBytes, check.toString(), *boxBytes};
 }

@@ -30,7 +30,11 @@ QCoro::Task<> SealQueue::drain()
         self->m_waiting.reset();
         // A failed seal is not reported: the store keeps the last copy sealed
         // successfully and the next save writes the whole copy again.
-        (void)co_await QtConcurrent::run([vault, job = std::move(job)] { return vault->sealVault(job.passcode, job.pocket); });
+        // The lambda is built before the co_await, not inside it: GCC 12
+        // miscompiles an init-capture that moves a coroutine local within a
+        // co_await expression, and the job's copy was then freed twice.
+        auto sealOnWorker = [vault, sealing = std::move(job)] { return vault->sealVault(sealing.passcode, sealing.pocket); };
+        (void)co_await QtConcurrent::run(std::move(sealOnWorker));
     }
     if (self) {
         self->m_running = false;

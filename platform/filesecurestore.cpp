@@ -17,10 +17,11 @@ const QString temporaryMark = QStringLiteral(".partial-");
 
 // Service and account become file names, so only plain names are accepted:
 // nothing that could climb out of the folder or hide among the temporaries.
+// Any ".." is refused, not only a whole "..": no name should even look like a climb.
 bool isPlainName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}$"));
-    return plain.match(name).hasMatch() && !name.contains(temporaryMark);
+    return plain.match(name).hasMatch() && !name.contains(temporaryMark) && !name.contains(QLatin1String(".."));
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)

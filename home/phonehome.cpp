@@ -61,7 +61,9 @@ void PhoneHome::save(Pocket pocket)
 QCoro::Task<Result<Pocket>> openCopy(Vault &vault, QString passcode)
 {
     Vault *source = &vault;
-    auto opened = co_await QtConcurrent::run([source, passcode] { return source->openVault(passcode); });
+    // Built before the co_await: GCC 12 mishandles a capturing lambda made inside one.
+    auto openOnWorker = [source, passcode] { return source->openVault(passcode); };
+    auto opened = co_await QtConcurrent::run(std::move(openOnWorker));
     if (opened)
         installDeviceKey(*opened);
     co_return opened;

@@ -101,9 +101,13 @@ QByteArray publicKeyDer(const EVP_PKEY *key)
 Result<ossl::PKey> publicKeyFromDer(const QByteArray &der)
 {
     const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());
+    const auto *end = cursor + der.size();
     ossl::PKey key(d2i_PUBKEY(nullptr, &cursor, long(der.size())));
     if (!key)
         return ossl::lastError("not a DER public key");
+    // Bytes after the key would let two different key texts name one key.
+    if (cursor != end)
+        return PlatformError{QStringLiteral("trailing bytes after the DER public key")};
     if (!isP256(key.get()))
         return PlatformError{QStringLiteral("not a P-256 public key")};
     return key;

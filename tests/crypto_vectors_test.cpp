@@ -350,6 +350,7 @@ TEST(P256, PublicKeyFromDerRefusesOtherKeysAndGarbage)
         {"garbage", QByteArray("definitely not DER")},
         {"truncated", good.left(good.size() - 1)},
         {"point off the curve", offCurve},
+        {"trailing bytes", good + QByteArray("\x00", 1)},
     };
     for (const auto &[name, der] : refused) {
         SCOPED_TRACE(name);

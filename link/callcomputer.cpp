@@ -4,15 +4,12 @@
 #include "home/devicekey.h"
 #include "keys/requestsignature.h"
 #include "link/signingrule.h"
+#include "platform/httpexchange.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
-
-#include <QCoroNetworkReply>
 
 namespace {
 
@@ -48,8 +45,6 @@ QJsonObject answerObject(const QByteArray &bytes)
 QNetworkRequest makeRequest(const QUrl &url, const ComputerRequest &call)
 {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     if (!call.mac.isEmpty())
         request.setRawHeader("Cookie", "ngmac=" + call.mac.toUtf8());
@@ -94,40 +89,20 @@ QCoro::Task<Result<QJsonObject>> callComputer(QNetworkAccessManager &network, Co
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         co_return OrbinError{linkText::noAnswer};
     const QNetworkRequest request = makeRequest(url, call);
-    const QByteArray payload = call.body ? QJsonDocument(*call.body).toJson(QJsonDocument::Compact) : QByteArray();
+    std::optional<QByteArray> payload;
+    if (call.body)
+        payload = QJsonDocument(*call.body).toJson(QJsonDocument::Compact);
 
     // 10: sent once, bounded by the caller's time-out as a whole.
-    QNetworkReply *reply = call.body ? network.sendCustomRequest(request, call.method.toLatin1(), payload)
-                                     : network.sendCustomRequest(request, call.method.toLatin1());
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    deadline.start(std::chrono::milliseconds(qint64(call.timeout * 1000)));
-    QMetaObject::Connection cancelled;
-    if (cancellation) {
-        if (cancellation->isCancelled())
-            reply->abort();
-        else
-            cancelled = QObject::connect(cancellation, &Cancellation::cancelled, reply, &QNetworkReply::abort);
-    }
-
-    co_await qCoro(reply).waitForFinished();
-    deadline.stop();
-    QObject::disconnect(cancelled);
-    reply->deleteLater();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (timedOut)
+    const HttpAnswer http = co_await exchangeHttp(network, request, call.method.toLatin1(), payload, std::chrono::milliseconds(qint64(call.timeout * 1000)),
+                                                  cancellation);
+    if (!http.status) {
+        if (http.timedOut)
             co_return PlatformError{linkText::timedOut};
-        co_return PlatformError{reply->errorString()};
+        co_return PlatformError{http.transportError};
     }
-    const QJsonObject answer = answerObject(reply->readAll());
-    const int code = status.toInt();
+    const QJsonObject answer = answerObject(http.body);
+    const int code = *http.status;
     if (code >= 200 && code <= 299)
         co_return answer;
     const QJsonValue error = answer.value(u"error");

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "findcomputer.h"
 
+#include "platform/httpexchange.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
 #include <QUrl>
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 
 #include <memory>
@@ -90,31 +89,11 @@ QCoro::Task<std::optional<FoundDoor>> probeComputer(QNetworkAccessManager &netwo
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
         co_return std::nullopt;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
-
-    QNetworkReply *reply = network.get(request);
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-    limit.start(probeLimit);
-    QMetaObject::Connection cancelled;
-    if (cancellation) {
-        if (cancellation->isCancelled())
-            reply->abort();
-        else
-            cancelled = QObject::connect(cancellation, &Cancellation::cancelled, reply, &QNetworkReply::abort);
-    }
-    co_await qCoro(reply).waitForFinished();
-    limit.stop();
-    QObject::disconnect(cancelled);
-    reply->deleteLater();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError)
+    const HttpAnswer http = co_await exchangeHttp(network, request, QByteArrayLiteral("GET"), std::nullopt, probeLimit, cancellation);
+    if (!http.status)
         co_return std::nullopt;
-    co_return readSealAnswer(door, status.toInt(), reply->readAll(), expectedPublic);
+    co_return readSealAnswer(door, *http.status, http.body, expectedPublic);
 }
 
 QCoro::Task<std::optional<FoundDoor>> HttpProber::probe(QString door, QString expectedPublic, QPointer<Cancellation> cancellation)

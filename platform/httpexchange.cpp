@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#include "httpexchange.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+QCoro::Task<HttpAnswer> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request, QByteArray method,
+                                     std::optional<QByteArray> body, std::chrono::milliseconds limit, QPointer<Cancellation> cancellation)
+{
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = body ? network.sendCustomRequest(request, method, *body) : network.sendCustomRequest(request, method);
+
+    HttpAnswer answer;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [reply, &answer] {
+        answer.timedOut = true;
+        reply->abort();
+    });
+    deadline.start(limit);
+    QMetaObject::Connection cancelled;
+    if (cancellation) {
+        if (cancellation->isCancelled())
+            reply->abort();
+        else
+            cancelled = QObject::connect(cancellation, &Cancellation::cancelled, reply, &QNetworkReply::abort);
+    }
+
+    co_await qCoro(reply).waitForFinished();
+    deadline.stop();
+    QObject::disconnect(cancelled);
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        answer.status = status.toInt();
+        answer.body = reply->readAll();
+    } else {
+        answer.transportError = reply->errorString();
+    }
+    co_return answer;
+}

@@ -4,6 +4,7 @@
 #include "home/devicekey.h"
 #include "keys/requestsignature.h"
 #include "link/signingrule.h"
+#include "link/urlescape.h"
 #include "platform/httpexchange.h"
 
 #include <QJsonArray>
@@ -12,24 +13,6 @@
 #include <QUrl>
 
 namespace {
-
-QString trimmedDoor(const QString &door)
-{
-    qsizetype begin = 0;
-    qsizetype end = door.size();
-    while (begin < end && door[begin] == u'/')
-        ++begin;
-    while (end > begin && door[end - 1] == u'/')
-        --end;
-    return door.sliced(begin, end - begin);
-}
-
-QString queryEncoded(const QString &text)
-{
-    // The URL-query set: unreserved characters pass, and so do these, so
-    // base64's "+", "/" and "=" reach the computer as they are.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!$&'()*+,;=:@/?")));
-}
 
 /** The object a caller sees: an object as sent, a list wrapped as "results", anything else empty. */
 QJsonObject answerObject(const QByteArray &bytes)
@@ -57,7 +40,7 @@ QNetworkRequest makeRequest(const QUrl &url, const ComputerRequest &call)
 
 QString signatureQuery(const QString &nonce, const QString &signature, const QString &publicKey)
 {
-    return u"nonce="_qs + queryEncoded(nonce) + u"&sig="_qs + queryEncoded(signature) + u"&public="_qs + queryEncoded(publicKey);
+    return u"nonce="_qs + escapeQuery(nonce) + u"&sig="_qs + escapeQuery(signature) + u"&public="_qs + escapeQuery(publicKey);
 }
 
 QCoro::Task<Result<QJsonObject>> callComputer(QNetworkAccessManager &network, ComputerRequest call, QPointer<Cancellation> cancellation)

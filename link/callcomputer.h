@@ -25,11 +25,11 @@ struct ComputerRequest {
     QString door;                     // "http://host:4782"; "/" at either end ignored
     QString path;                     // begins with "/", may carry a query
     QString method = QStringLiteral("GET");
-    std::optional<QJsonObject> body;  // none: no body
+    std::optional<QJsonObject> body = std::nullopt; // none: no body
     QString mac;                      // empty: no cookie and no signature
     double timeout = 8;               // seconds, bounding the whole exchange
-    std::optional<QString> action;    // none: the signing rule decides
-    QStringList values;               // signed with a caller-chosen action
+    std::optional<QString> action = std::nullopt; // none: the signing rule decides
+    QStringList values = {};                      // signed with a caller-chosen action
 };
 
 /**

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The carry: this phone's member name, the messages, notes, members and
+// directory, and their merge into the open copy without losing what was
+// written on the phone and not yet taken in by the computer.
+
+#include "copy/pocket.h"
+#include "platform/error.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+class QNetworkAccessManager;
+
+/** The time of a row written on the phone that the computer has not taken in yet. */
+inline const QString pendingMark = QStringLiteral("on this phone");
+
+struct CarryResult {
+    QString name;
+    QList<MessageRow> messages;
+    QList<NoteRow> notes;
+    QList<PersonRow> members;
+    QList<DirRow> directory;
+};
+
+[[nodiscard]] QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac);
+
+/** The copy with the carry merged in; in time linear in both lists. */
+Pocket applyCarry(Pocket pocket, const CarryResult &carry);

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+/**
+ * The text cut to its first `count` user-perceived characters: a letter with
+ * its combining marks, or an emoji with its modifiers, counts as one and is
+ * never split.
+ */
+QString firstCharacters(const QString &text, qsizetype count);

@@ -211,4 +211,26 @@ TEST(Discovery, HttpProbeAgainstLoopback)
     EXPECT_FALSE(QCoro::waitFor(probeComputer(network, server.door(), QString())).has_value()) << "silence ends at the probe's limit";
 }
 
+TEST(Discovery, HttpProbeGivesNoneForHostileBodies)
+{
+    QByteArray binary(4096, '\0');
+    for (qsizetype i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 37);
+    const QList<QPair<const char *, QByteArray>> cases = {
+        {"empty body", {}},
+        {"binary body", binary},
+        {"20,000 nested lists", QByteArray(20000, '[') + QByteArray(20000, ']')},
+        {"20,000 unclosed lists", QByteArray(20000, '[')},
+        {"10 MB object without words", R"({"public":"K","pad":")" + QByteArray(10 * 1024 * 1024, 'x') + R"("})"},
+    };
+    LoopbackHttp server;
+    QNetworkAccessManager network;
+    for (const auto &[what, body] : cases) {
+        server.requests.clear();
+        server.reply = {200, body};
+        EXPECT_FALSE(QCoro::waitFor(probeComputer(network, server.door(), QString())).has_value()) << what;
+        EXPECT_EQ(server.requests.size(), 1) << what << ": the probe reached the server";
+    }
+}
+
 } // namespace

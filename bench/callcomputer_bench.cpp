@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What `callComputer` adds to an exchange (signing, headers, the whole-call
-// deadline, reading the answer) against the cheapest possible exchange: a
-// bare QNetworkAccessManager GET of the same answer from the same loopback
+// deadline, reading the answer) against the cheapest possible exchange: the
+// same request sent bare through QNetworkAccessManager to the same loopback
 // server. Each iteration runs one of each, alternating, so a busy machine
 // slows both alike; the ratio of their medians is the result. The unsigned
 // calls split what signing costs from what the exchange itself adds.
@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -99,10 +100,16 @@ private:
     QTcpServer m_server; // after the answer: its sockets go before the answer does
 };
 
-/** The baseline: a plain GET with nothing added, the body read whole. */
-QCoro::Task<QByteArray> bareGet(QNetworkAccessManager &network, QUrl url)
+/**
+ * The baseline: the same method and body sent plainly, nothing added, the
+ * answer read whole. A POST is held against a bare POST: sending a body
+ * costs Qt more than a GET before the phone adds anything.
+ */
+QCoro::Task<QByteArray> bareExchange(QNetworkAccessManager &network, QUrl url, std::optional<QByteArray> body)
 {
-    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = body ? network.post(request, *body) : network.get(request);
     co_await qCoro(reply).waitForFinished();
     reply->deleteLater();
     co_return reply->readAll();
@@ -131,8 +138,8 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-/** Runs `request` against the baseline, alternating; reports both medians and their ratio. */
-void measureAgainstBareGet(benchmark::State &state, const ComputerRequest &shape)
+/** Runs `request` against its bare baseline, alternating; reports both medians and their ratio. */
+void measureAgainstBare(benchmark::State &state, const ComputerRequest &shape)
 {
     Loopback loopback;
     if (!deviceKeySlot().read()) {
@@ -141,11 +148,14 @@ void measureAgainstBareGet(benchmark::State &state, const ComputerRequest &shape
     }
     ComputerRequest request = shape;
     request.door = loopback.server.door();
-    const QUrl bareUrl(loopback.server.door() + u"/api/games"_qs);
+    const QUrl bareUrl(loopback.server.door() + shape.path);
+    std::optional<QByteArray> bareBody;
+    if (shape.body)
+        bareBody = QJsonDocument(*shape.body).toJson(QJsonDocument::Compact);
 
     // The first exchanges open the connection and warm Qt's caches; neither side pays for that below.
     for (int i = 0; i < 20; ++i) {
-        QCoro::waitFor(bareGet(loopback.network, bareUrl));
+        QCoro::waitFor(bareExchange(loopback.network, bareUrl, bareBody));
         if (!QCoro::waitFor(callComputer(loopback.network, request)).ok()) {
             state.SkipWithError("callComputer failed against the loopback server");
             return;
@@ -157,7 +167,7 @@ void measureAgainstBareGet(benchmark::State &state, const ComputerRequest &shape
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        const QByteArray plain = QCoro::waitFor(bareGet(loopback.network, bareUrl));
+        const QByteArray plain = QCoro::waitFor(bareExchange(loopback.network, bareUrl, bareBody));
         bare.push_back(double(clock.nsecsElapsed()) / 1e9);
 
         clock.start();
@@ -174,13 +184,13 @@ void measureAgainstBareGet(benchmark::State &state, const ComputerRequest &shape
     const double callMedian = median(call);
     state.counters["bare_us"] = bareMedian * 1e6;
     state.counters["call_us"] = callMedian * 1e6;
-    state.counters["ratio_to_bare_get"] = callMedian / bareMedian;
+    state.counters["ratio_to_bare"] = callMedian / bareMedian;
 }
 
 /** A note: a POST that the signing rule signs as "notes". */
 void BM_SignedPost(benchmark::State &state)
 {
-    measureAgainstBareGet(state, {.path = u"/api/notes"_qs,
+    measureAgainstBare(state, {.path = u"/api/notes"_qs,
                                   .method = u"POST"_qs,
                                   .body = QJsonObject{{u"mac"_qs, mac}, {u"text"_qs, u"Bought milk and bread"_qs}},
                                   .mac = mac,
@@ -191,7 +201,7 @@ BENCHMARK(BM_SignedPost)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMi
 /** The shares list: a GET whose caller names the action, so the signature rides in the query. */
 void BM_SignedGet(benchmark::State &state)
 {
-    measureAgainstBareGet(state, {.path = u"/api/shares?mac="_qs + QString::fromLatin1(QUrl::toPercentEncoding(mac)),
+    measureAgainstBare(state, {.path = u"/api/shares?mac="_qs + QString::fromLatin1(QUrl::toPercentEncoding(mac)),
                                   .mac = mac,
                                   .timeout = 20,
                                   .action = u"shares"_qs,
@@ -202,7 +212,7 @@ BENCHMARK(BM_SignedGet)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMic
 // Without a mac nothing is signed: these two split the overhead into signing and the rest.
 void BM_UnsignedPost(benchmark::State &state)
 {
-    measureAgainstBareGet(state, {.path = u"/api/notes"_qs,
+    measureAgainstBare(state, {.path = u"/api/notes"_qs,
                                   .method = u"POST"_qs,
                                   .body = QJsonObject{{u"mac"_qs, mac}, {u"text"_qs, u"Bought milk and bread"_qs}},
                                   .timeout = 8});
@@ -211,7 +221,7 @@ BENCHMARK(BM_UnsignedPost)->Iterations(1000)->UseManualTime()->Unit(benchmark::k
 
 void BM_UnsignedGet(benchmark::State &state)
 {
-    measureAgainstBareGet(state, {.path = u"/api/games"_qs, .timeout = 20});
+    measureAgainstBare(state, {.path = u"/api/games"_qs, .timeout = 20});
 }
 BENCHMARK(BM_UnsignedGet)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -226,6 +236,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("goal: ratio_to_bare_get <= 1.3\n");
+    std::printf("goal: ratio_to_bare <= 1.3 for the signed calls (a GET against a bare GET, a POST against a bare POST)\n");
     return 0;
 }

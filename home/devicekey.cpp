@@ -2,6 +2,7 @@
 #include "devicekey.h"
 
 #include "platform/base64.h"
+#include "platform/p256.h"
 
 std::optional<DeviceKey> usableDeviceKey(const Pocket &pocket)
 {
@@ -11,8 +12,11 @@ std::optional<DeviceKey> usableDeviceKey(const Pocket &pocket)
             OPENSSL_cleanse(raw->data(), std::size_t(raw->size()));
         return std::nullopt;
     }
-    DeviceKey key{SecretBytes::fromByteArray(*raw), pocket.devicePublic};
+    DeviceKey key{SecretBytes::fromByteArray(*raw), pocket.devicePublic, nullptr};
     OPENSSL_cleanse(raw->data(), std::size_t(raw->size()));
+    // A scalar the curve refuses leaves no signer; signing then reports why.
+    if (auto built = p256::privateKeyFromScalar(key.raw.span()))
+        key.signer = std::shared_ptr<EVP_PKEY>(built->release(), EVP_PKEY_free);
     return key;
 }
 

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <openssl/evp.h>
+
+#include <memory>
+
 #include <mutex>
 #include <optional>
 
@@ -13,6 +17,10 @@
 struct DeviceKey {
     SecretBytes raw;   // the 32-byte private scalar, big-endian
     QString publicB64; // base64 DER SubjectPublicKeyInfo, the copy's devicePublic
+    // The crypto library's key built once from raw: building it costs more
+    // than a signature, and every signed request would pay for it. Shared by
+    // the copies taken out of the slot; signing only reads it.
+    std::shared_ptr<EVP_PKEY> signer;
 };
 
 /** The copy's key when it is usable: 32 decoded bytes and a non-empty public text. */

@@ -54,10 +54,16 @@ Result<RequestSignature> signRequest(const QString &action, const QString &mac, 
         return OrbinError{signCouldNot};
     const QString nonce = QString::number(clock.secondsSinceEpoch()) + u'-' + hexPairs(fresh).join(QString());
 
-    auto privateKey = p256::privateKeyFromScalar(key.raw.span());
-    if (!privateKey)
-        return privateKey.error();
-    auto signature = p256::sign(privateKey->get(), signedText(action, nonce, mac, values).toUtf8());
+    ossl::PKey built;
+    const EVP_PKEY *signer = key.signer.get();
+    if (!signer) {
+        auto privateKey = p256::privateKeyFromScalar(key.raw.span());
+        if (!privateKey)
+            return privateKey.error();
+        built = std::move(privateKey.value());
+        signer = built.get();
+    }
+    auto signature = p256::sign(signer, signedText(action, nonce, mac, values).toUtf8());
     if (!signature)
         return signature.error();
     return RequestSignature{nonce, encodeBase64(toByteArray(lowS(*signature))), key.publicB64};

@@ -16,3 +16,12 @@ QString firstCharacters(const QString &text, qsizetype count)
     }
     return text;
 }
+
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (graphemes.toNextBoundary() != -1)
+        ++count;
+    return count;
+}

@@ -9,3 +9,6 @@
  * never split.
  */
 QString firstCharacters(const QString &text, qsizetype count);
+
+/** How many user-perceived characters the text holds. */
+qsizetype characterCount(const QString &text);

@@ -14,9 +14,9 @@ std::optional<DeviceKey> usableDeviceKey(const Pocket &pocket)
     }
     DeviceKey key{SecretBytes::fromByteArray(*raw), pocket.devicePublic, nullptr};
     OPENSSL_cleanse(raw->data(), std::size_t(raw->size()));
-    // A scalar the curve refuses leaves no signer; signing then reports why.
+    // A scalar the curve refuses leaves it unbuilt; signing then reports why.
     if (auto built = p256::privateKeyFromScalar(key.raw.span()))
-        key.signer = std::shared_ptr<EVP_PKEY>(built->release(), EVP_PKEY_free);
+        key.privateKey = std::shared_ptr<EVP_PKEY>(built->release(), EVP_PKEY_free);
     return key;
 }
 

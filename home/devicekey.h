@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include <openssl/evp.h>
+#include <openssl/types.h>
 
 #include <memory>
 
@@ -18,9 +18,10 @@ struct DeviceKey {
     SecretBytes raw;   // the 32-byte private scalar, big-endian
     QString publicB64; // base64 DER SubjectPublicKeyInfo, the copy's devicePublic
     // The crypto library's key built once from raw: building it costs more
-    // than a signature, and every signed request would pay for it. Shared by
-    // the copies taken out of the slot; signing only reads it.
-    std::shared_ptr<EVP_PKEY> signer;
+    // than a signature or an opened box, and every signed request and sealed
+    // message would pay for it. Shared by the copies taken out of the slot;
+    // signing and opening only read it.
+    std::shared_ptr<EVP_PKEY> privateKey;
 };
 
 /** The copy's key when it is usable: 32 decoded bytes and a non-empty public text. */

@@ -67,6 +67,14 @@ Result<QString> sealForPerson(const QString &publicKeyText, const QString &text)
 
 Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText)
 {
+    auto own = p256::privateKeyFromScalar(raw);
+    if (!own)
+        return own.error();
+    return openSealed(own->get(), boxText);
+}
+
+Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
+{
     const auto box = decodeBase64(boxText);
     if (!box || std::size_t(box->size()) < smallestBox || std::uint8_t(box->at(0)) != 0x04)
         return OrbinError{personBoxText::sealed};
@@ -75,10 +83,7 @@ Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &box
     auto sender = p256::publicKeyFromPoint(bytes.subspan<keyOffset, p256::pointSize>());
     if (!sender)
         return sender.error();
-    auto own = p256::privateKeyFromScalar(raw);
-    if (!own)
-        return own.error();
-    auto shared = p256::agree(own->get(), sender->get());
+    auto shared = p256::agree(own, sender->get());
     if (!shared)
         return shared.error();
     const SecretBytes key = deriveBoxKey(shared->span());

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <openssl/types.h>
+
 #include <span>
 
 namespace personBoxText {
@@ -20,3 +22,5 @@ SecretBytes deriveBoxKey(std::span<const std::uint8_t> shared);
 
 Result<QString> sealForPerson(const QString &publicKeyText, const QString &text);
 Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText);
+/** The same with the phone's key already built, as the slot holds it. */
+Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText);

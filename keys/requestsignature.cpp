@@ -55,7 +55,7 @@ Result<RequestSignature> signRequest(const QString &action, const QString &mac, 
     const QString nonce = QString::number(clock.secondsSinceEpoch()) + u'-' + hexPairs(fresh).join(QString());
 
     ossl::PKey built;
-    const EVP_PKEY *signer = key.signer.get();
+    const EVP_PKEY *signer = key.privateKey.get();
     if (!signer) {
         auto privateKey = p256::privateKeyFromScalar(key.raw.span());
         if (!privateKey)

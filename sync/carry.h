@@ -28,5 +28,5 @@ struct CarryResult {
 
 [[nodiscard]] QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac);
 
-/** The copy with the carry merged in; in time linear in both lists. */
-Pocket applyCarry(Pocket pocket, const CarryResult &carry);
+/** The copy with the carry merged in; in time linear in both lists. The carry's rows are moved in. */
+Pocket applyCarry(Pocket pocket, CarryResult carry);

@@ -56,8 +56,8 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
         (void)co_await registerPhone(network, door, mac, pocket.name, pocket.devicePublic);
     }
 
-    if (const auto carry = co_await fetchCarry(network, door, mac))
-        pocket = applyCarry(std::move(pocket), carry.value());
+    if (auto carry = co_await fetchCarry(network, door, mac))
+        pocket = applyCarry(std::move(pocket), std::move(carry).value());
 
     if (const auto pack = co_await fetchPack(network, door)) {
         if (!pack->news.isEmpty())

@@ -65,9 +65,11 @@ QString openWithKey(const std::optional<DeviceKey> &key, const QJsonObject &mess
 {
     if (!key)
         return {};
-    for (QStringView box : {u"box", u"copy"})
-        if (auto opened = openSealed(key->raw.span(), text(message, box)))
+    for (QStringView box : {u"box", u"copy"}) {
+        auto opened = key->privateKey ? openSealed(key->privateKey.get(), text(message, box)) : openSealed(key->raw.span(), text(message, box));
+        if (opened)
             return opened.value();
+    }
     return {};
 }
 

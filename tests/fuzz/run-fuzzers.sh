@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 build_dir=${1:-${TMPDIR:-/tmp}/orbin-fuzz}
 seconds=${2:-5}
-targets="fuzz_openvault fuzz_decodepocket fuzz_opensealed"
+targets="fuzz_openvault fuzz_decodepocket fuzz_opensealed fuzz_rowreaders"
 
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "run-fuzzers: clang++ not found, skipping the fuzz targets (they need clang's libFuzzer)."

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+// The phone's own work on a carry: opening the messages sealed to it, and
+// merging a carry into the copy.
+//
+// readMessages is held against the bare crypto one sealed message needs: the
+// sender's point made a key, one ECDH, one HKDF and one AES-GCM open, called
+// straight on OpenSSL with the phone's key already built. Goal: at most 1.2×
+// that per sealed message, so the reader adds nothing but the crypto.
+//
+// applyCarry is run at 5,000 and at 50,000 rows a side, each from cold
+// caches; goal: the larger takes at most 12× the time of the smaller
+// (linear growth).
+
+#include "home/devicekey.h"
+#include "keys/devicekeyforms.h"
+#include "keys/personbox.h"
+#include "platform/base64.h"
+#include "platform/openssl.h"
+#include "platform/p256.h"
+#include "sync/carry.h"
+#include "sync/rowreaders.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+#include <openssl/core_names.h>
+#include <openssl/kdf.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int messageCount = 2000;
+constexpr int sealedCount = 500;
+
+/** The carry's messages: every fourth one sealed to the phone, the rest plain. */
+QJsonArray carryMessages(const DeviceKeyTexts &phone)
+{
+    QJsonArray messages;
+    for (int i = 0; i < messageCount; ++i) {
+        QJsonObject message{{u"from_name"_qs, u"Ann"_qs}, {u"to_name"_qs, u"Ben"_qs}, {u"time"_qs, u"Mon 09:00"_qs}};
+        const QString text = u"Message number %1 about the shopping and the bins"_qs.arg(i);
+        if (i % (messageCount / sealedCount) == 0)
+            message.insert(u"box"_qs, sealForPerson(phone.devicePublic, text).value());
+        else
+            message.insert(u"text"_qs, text);
+        messages.append(message);
+    }
+    return messages;
+}
+
+/** One sealed message opened with nothing but OpenSSL calls. */
+bool bareOpen(EVP_PKEY *own, const QByteArray &box)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(box.constData());
+    const std::size_t textSize = std::size_t(box.size()) - 65 - 12 - 16;
+
+    OSSL_PARAM pointParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("prime256v1"), 0),
+                                OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<unsigned char *>(bytes), 65),
+                                OSSL_PARAM_construct_end()};
+    ossl::PKeyCtx fromData(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    EVP_PKEY *rawSender = nullptr;
+    if (EVP_PKEY_fromdata_init(fromData.get()) != 1 || EVP_PKEY_fromdata(fromData.get(), &rawSender, EVP_PKEY_PUBLIC_KEY, pointParams) != 1)
+        return false;
+    ossl::PKey sender(rawSender);
+
+    ossl::PKeyCtx derive(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
+    unsigned char shared[32];
+    std::size_t sharedSize = sizeof shared;
+    if (EVP_PKEY_derive_init(derive.get()) != 1 || EVP_PKEY_derive_set_peer(derive.get(), sender.get()) != 1
+        || EVP_PKEY_derive(derive.get(), shared, &sharedSize) != 1)
+        return false;
+
+    ossl::Kdf hkdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+    ossl::KdfCtx kdf(EVP_KDF_CTX_new(hkdf.get()));
+    unsigned char salt[32] = {};
+    char label[] = "orbin-box-1";
+    OSSL_PARAM kdfParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
+                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, shared, sharedSize),
+                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt, sizeof salt),
+                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, label, sizeof label - 1), OSSL_PARAM_construct_end()};
+    unsigned char key[32];
+    if (EVP_KDF_derive(kdf.get(), key, sizeof key, kdfParams) != 1)
+        return false;
+
+    ossl::CipherCtx cipher(EVP_CIPHER_CTX_new());
+    std::vector<unsigned char> plain(textSize);
+    int written = 0;
+    int last = 0;
+    return EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key, bytes + 65) == 1
+           && EVP_DecryptUpdate(cipher.get(), plain.data(), &written, bytes + 77, int(textSize)) == 1
+           && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, 16, const_cast<unsigned char *>(bytes + 77 + textSize)) == 1
+           && EVP_DecryptFinal_ex(cipher.get(), plain.data() + written, &last) == 1;
+}
+
+void BM_ReadMessagesAgainstBareOpen(benchmark::State &state)
+{
+    const DeviceKeyTexts phone = makeDeviceKey();
+    Pocket pocket;
+    pocket.devicePrivate = phone.devicePrivate;
+    pocket.devicePublic = phone.devicePublic;
+    installDeviceKey(pocket);
+    const std::optional<DeviceKey> key = deviceKeySlot().read();
+    const QJsonArray messages = carryMessages(phone);
+    QList<QByteArray> boxes;
+    for (const QJsonValue &message : messages)
+        if (message.toObject().contains(u"box"))
+            boxes.append(*decodeBase64(message.toObject().value(u"box").toString()));
+
+    double readSeconds = 0;
+    double bareSeconds = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const QList<MessageRow> rows = readMessages(messages);
+        const double read = double(clock.nsecsElapsed()) / 1e9;
+        readSeconds += read;
+        state.SetIterationTime(read);
+
+        clock.start();
+        for (const QByteArray &box : boxes)
+            if (!bareOpen(key->privateKey.get(), box))
+                state.SkipWithError("the bare open failed");
+        bareSeconds += double(clock.nsecsElapsed()) / 1e9;
+        if (rows.size() != messageCount || rows.first().text.startsWith(u"Sealed"))
+            state.SkipWithError("the reader did not open the sealed messages");
+    }
+    const double perSealed = readSeconds / double(state.iterations()) / sealedCount;
+    const double perBare = bareSeconds / double(state.iterations()) / double(boxes.size());
+    state.counters["reader_us_per_sealed"] = perSealed * 1e6;
+    state.counters["bare_open_us"] = perBare * 1e6;
+    state.counters["ratio_to_bare_open"] = perSealed / perBare;
+    deviceKeySlot().write(std::nullopt);
+}
+BENCHMARK(BM_ReadMessagesAgainstBareOpen)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/** A copy and a carry of `rows` messages each: half of the copy pending, a quarter of those taken in. */
+std::pair<Pocket, CarryResult> carryOfSize(int rows)
+{
+    Pocket pocket;
+    CarryResult carry;
+    for (int i = 0; i < rows; ++i) {
+        const bool pending = i % 2 == 0;
+        pocket.messages.append({.from = u"Ann"_qs, .to = u"Ben"_qs, .text = u"note %1"_qs.arg(i), .time = pending ? pendingMark : u"Mon"_qs});
+        pocket.notes.append({.name = u"Ann"_qs, .text = u"note %1"_qs.arg(i), .time = pending ? pendingMark : u"Mon"_qs});
+        const int carried = i % 4 == 0 ? i : rows + i;
+        carry.messages.append({.from = u"Ann"_qs, .to = u"Ben"_qs, .text = u"note %1"_qs.arg(carried), .time = u"Tue"_qs});
+        carry.notes.append({.name = u"Ann"_qs, .text = u"note %1"_qs.arg(carried), .time = u"Tue"_qs});
+    }
+    return {pocket, carry};
+}
+
+/**
+ * Pushes the rows out of the processor's caches. Without it the small carry
+ * would be timed from the cache and the large one from memory, and the ratio
+ * would measure the caches' size instead of the merge's growth.
+ */
+void evictCaches()
+{
+    static std::vector<char> sweep(std::size_t(96) << 20);
+    for (std::size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = char(sweep[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+/** A carry of its own, as a fetch hands it over: lists that no one else holds. */
+CarryResult freshCarry(const CarryResult &carry)
+{
+    CarryResult fresh;
+    for (const MessageRow &row : carry.messages)
+        fresh.messages.append(row);
+    for (const NoteRow &row : carry.notes)
+        fresh.notes.append(row);
+    return fresh;
+}
+
+double secondsToApply(const Pocket &pocket, const CarryResult &carry, int repeats)
+{
+    double total = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < repeats; ++i) {
+        CarryResult fresh = freshCarry(carry);
+        evictCaches();
+        clock.start();
+        Pocket merged = applyCarry(pocket, std::move(fresh));
+        total += double(clock.nsecsElapsed()) / 1e9;
+        // Freeing the merged copy is the caller's later business, not the merge's.
+        benchmark::DoNotOptimize(merged);
+    }
+    return total / repeats;
+}
+
+void BM_ApplyCarryGrowth(benchmark::State &state)
+{
+    const auto [smallPocket, smallCarry] = carryOfSize(5000);
+    const auto [largePocket, largeCarry] = carryOfSize(50000);
+    double small = 0;
+    double large = 0;
+    for (auto _ : state) {
+        small += secondsToApply(smallPocket, smallCarry, 5);
+        const double one = secondsToApply(largePocket, largeCarry, 3);
+        large += one;
+        state.SetIterationTime(one);
+    }
+    state.counters["ms_at_5000"] = small / double(state.iterations()) * 1e3;
+    state.counters["ms_at_50000"] = large / double(state.iterations()) * 1e3;
+    state.counters["growth_at_10x"] = large / small;
+}
+BENCHMARK(BM_ApplyCarryGrowth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("goals: ratio_to_bare_open <= 1.2; growth_at_10x <= 12\n");
+    return 0;
+}

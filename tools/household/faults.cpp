@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "faults.h"
+
+#include <QJsonObject>
+
+namespace {
+
+bool matches(const QString &pattern, const QString &path)
+{
+    if (pattern.isEmpty())
+        return true;
+    if (pattern.endsWith(u'*'))
+        return path.startsWith(QStringView(pattern).chopped(1));
+    return pattern == path;
+}
+
+/** Splits "PATH=REST" at its first "=", the path being what a route is called. */
+std::optional<std::pair<QString, QString>> pathAndRest(const QString &spec)
+{
+    const qsizetype equals = spec.indexOf(u'=');
+    if (equals <= 0)
+        return std::nullopt;
+    return std::pair{spec.first(equals), spec.sliced(equals + 1)};
+}
+
+} // namespace
+
+void Faults::fail(const QString &path, int status, const QString &error, int times)
+{
+    QJsonObject body;
+    if (!error.isEmpty())
+        body.insert(u"error"_qs, error);
+    m_rules.append({Kind::Fail, path, times, status, 0, QJsonDocument(body).toJson(QJsonDocument::Compact)});
+}
+
+void Faults::delay(const QString &path, int ms, int times)
+{
+    m_rules.append({Kind::Delay, path, times, 200, ms, {}});
+}
+
+void Faults::malformed(const QString &path, const QByteArray &body, int status, int times)
+{
+    m_rules.append({Kind::Malformed, path, times, status, 0, body});
+}
+
+void Faults::silence(const QString &path, int times)
+{
+    m_rules.append({Kind::Silent, path, times, 200, 0, {}});
+}
+
+const Faults::Rule *Faults::take(Kind kind, const QString &path)
+{
+    for (qsizetype i = m_rules.size() - 1; i >= 0; --i) {
+        Rule &rule = m_rules[i];
+        if (rule.kind != kind || rule.remaining == 0 || !matches(rule.path, path))
+            continue;
+        if (rule.remaining > 0)
+            --rule.remaining;
+        return &rule;
+    }
+    return nullptr;
+}
+
+Faults::Plan Faults::planFor(const QString &path)
+{
+    Plan plan;
+    if (take(Kind::Silent, path)) {
+        plan.silent = true;
+        return plan;
+    }
+    if (const Rule *rule = take(Kind::Delay, path))
+        plan.delayMs = rule->ms;
+    if (const Rule *rule = take(Kind::Fail, path)) {
+        plan.failure = HttpResponse{rule->status, "application/json", rule->body, {}};
+        return plan;
+    }
+    if (const Rule *rule = take(Kind::Malformed, path))
+        plan.malformed = HttpResponse{rule->status, "application/json", rule->body, {}};
+    return plan;
+}
+
+std::optional<QString> Faults::failFromText(const QString &spec)
+{
+    const auto parts = pathAndRest(spec);
+    if (!parts)
+        return u"--fail wants PATH=STATUS[:error text], not \"%1\"."_qs.arg(spec);
+    const qsizetype colon = parts->second.indexOf(u':');
+    bool numeric = false;
+    const int status = parts->second.first(colon < 0 ? parts->second.size() : colon).toInt(&numeric);
+    if (!numeric || status < 100 || status > 599)
+        return u"--fail wants a status from 100 to 599, not \"%1\"."_qs.arg(spec);
+    fail(parts->first, status, colon < 0 ? QString() : parts->second.sliced(colon + 1));
+    return std::nullopt;
+}
+
+std::optional<QString> Faults::delayFromText(const QString &spec)
+{
+    const auto parts = pathAndRest(spec);
+    bool numeric = false;
+    const int ms = parts ? parts->second.toInt(&numeric) : 0;
+    if (!parts || !numeric || ms < 0)
+        return u"--delay wants PATH=MS, not \"%1\"."_qs.arg(spec);
+    delay(parts->first, ms);
+    return std::nullopt;
+}
+
+std::optional<QString> Faults::malformedFromText(const QString &spec)
+{
+    const auto parts = pathAndRest(spec);
+    if (!parts)
+        return u"--malformed wants PATH=BODY, not \"%1\"."_qs.arg(spec);
+    malformed(parts->first, parts->second.toUtf8());
+    return std::nullopt;
+}

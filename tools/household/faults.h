@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Faults a test injects into the household's answers, path by path.
+//
+// A failure answers with its status instead of serving the request (nothing
+// is stored). A malformed answer replaces the answer of a request that was
+// served, as a computer that did the work but wrote its answer wrong. A delay
+// holds the answer back; a silent path accepts the request and never answers
+// it (nor serves it). Each rule applies to every request of its path until
+// reset, or only to the next `times` of them.
+
+#include "httpmessage.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Faults
+{
+public:
+    /** How one request is to be answered. */
+    struct Plan {
+        bool silent = false;
+        int delayMs = 0;
+        std::optional<HttpResponse> failure;   // answered instead of serving
+        std::optional<HttpResponse> malformed; // replaces the served answer
+    };
+
+    /** path: exact, or a prefix ending in "*"; an empty path matches every path. times < 0: until reset. */
+    void fail(const QString &path, int status, const QString &error, int times = -1);
+    void delay(const QString &path, int ms, int times = -1);
+    void malformed(const QString &path, const QByteArray &body, int status = 200, int times = -1);
+    void silence(const QString &path, int times = -1);
+    void reset() { m_rules.clear(); }
+
+    /** The plan for a request to path; counts the request against each rule it uses. */
+    Plan planFor(const QString &path);
+
+    /** Rules written on the command line ("PATH=STATUS[:error]", "PATH=MS", "PATH=BODY"); the error text when unreadable. */
+    std::optional<QString> failFromText(const QString &spec);
+    std::optional<QString> delayFromText(const QString &spec);
+    std::optional<QString> malformedFromText(const QString &spec);
+
+private:
+    enum class Kind { Fail, Delay, Malformed, Silent };
+    struct Rule {
+        Kind kind;
+        QString path;
+        int remaining; // < 0: until reset
+        int status = 200;
+        int ms = 0;
+        QByteArray body;
+    };
+
+    /** The newest live rule of a kind for the path, counted as used. */
+    const Rule *take(Kind kind, const QString &path);
+
+    QList<Rule> m_rules;
+};

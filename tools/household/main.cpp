@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// The reference household computer: an honest stand-in for the household's
+// main program, for the phone's tests, benchmarks and demos on loopback.
+#include "householdserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+int refuse(const QString &text)
+{
+    std::fprintf(stderr, "orbin-household: %s\n", qPrintable(text));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"orbin-household"_qs);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"The reference household computer: answers the phone's requests over plain HTTP, checks their "
+                                     "signatures and keeps the household's state in memory.\n\n"
+                                     "Controls for tests, JSON in and out, answered to loopback peers only:\n"
+                                     "  POST /control/fail {path, status, error?, times?}\n"
+                                     "  POST /control/delay {path, ms, times?}\n"
+                                     "  POST /control/malformed {path, body, status?, times?}\n"
+                                     "  POST /control/silent {path?, times?}   (no path: every path)\n"
+                                     "  POST /control/reset\n"
+                                     "  POST /control/member-key {name} -> {public}\n"
+                                     "  POST /control/message {from, text, sealed, mac?}\n"
+                                     "  POST /control/fill {directory, stories, storyChars, movies, events, shares}\n"
+                                     "  GET /control/log, /control/sends, /control/notes, /control/shares, /control/phones\n"
+                                     "A path ending in \"*\" is a prefix. Without \"times\" a fault lasts until reset."_qs);
+    parser.addHelpOption();
+    const QCommandLineOption listen(u"listen"_qs, u"Address to listen on (default 127.0.0.1)."_qs, u"ADDR"_qs, u"127.0.0.1"_qs);
+    const QCommandLineOption port(u"port"_qs, u"Port to listen on; 0 picks a free one (default 4782)."_qs, u"N"_qs, u"4782"_qs);
+    const QCommandLineOption words(u"words"_qs, u"The six words shown to the phone, separated by spaces (default: drawn from the key)."_qs,
+                                   u"\"w1 w2 w3 w4 w5 w6\""_qs);
+    const QCommandLineOption sealKey(u"seal-key"_qs, u"File holding the computer's own key, created (0600) when missing; without it a fresh key per run."_qs,
+                                     u"FILE"_qs);
+    const QCommandLineOption fail(u"fail"_qs, u"Answer requests to PATH with STATUS and an optional \"error\" text (repeatable)."_qs,
+                                  u"PATH=STATUS[:error text]"_qs);
+    const QCommandLineOption delay(u"delay"_qs, u"Hold answers to PATH back by MS milliseconds (repeatable)."_qs, u"PATH=MS"_qs);
+    const QCommandLineOption malformed(u"malformed"_qs, u"Answer requests to PATH with the raw BODY (repeatable)."_qs, u"PATH=BODY"_qs);
+    const QCommandLineOption silent(u"silent"_qs, u"Accept every request and never answer it."_qs);
+    parser.addOptions({listen, port, words, sealKey, fail, delay, malformed, silent});
+    parser.process(app);
+
+    // 1. Faults from the command line, as the controls would set them. A PATH
+    //    ending in "*" is a prefix.
+    Faults faults;
+    for (const QString &spec : parser.values(fail))
+        if (auto error = faults.failFromText(spec))
+            return refuse(*error);
+    for (const QString &spec : parser.values(delay))
+        if (auto error = faults.delayFromText(spec))
+            return refuse(*error);
+    for (const QString &spec : parser.values(malformed))
+        if (auto error = faults.malformedFromText(spec))
+            return refuse(*error);
+    if (parser.isSet(silent))
+        faults.silence(QString());
+
+    // 2. The computer's key and words.
+    const QStringList shown = parser.value(words).split(u' ', Qt::SkipEmptyParts);
+    if (parser.isSet(words) && shown.size() != 6)
+        return refuse(u"--words wants exactly six words."_qs);
+    auto key = parser.isSet(sealKey) ? sealKeyFromFile(parser.value(sealKey)) : freshSealKey();
+    if (!key)
+        return refuse(key.error().description());
+
+    // 3. Listening.
+    bool numeric = false;
+    const uint portNumber = parser.value(port).toUInt(&numeric);
+    const QHostAddress address(parser.value(listen));
+    if (!numeric || portNumber > 65535)
+        return refuse(u"--port wants a number from 0 to 65535."_qs);
+    if (address.isNull())
+        return refuse(u"--listen wants an IP address, not \"%1\"."_qs.arg(parser.value(listen)));
+    HouseholdServer server(sealIdentity(std::move(key).value(), shown), std::move(faults));
+    if (!server.listen(address, quint16(portNumber)))
+        return refuse(u"cannot listen on %1:%2: %3"_qs.arg(address.toString()).arg(portNumber).arg(server.errorString()));
+
+    // The one line a starter waits for.
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']' : address.toString();
+    std::printf("listening on http://%s:%u\n", qPrintable(host), unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}

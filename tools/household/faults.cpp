@@ -15,12 +15,12 @@ bool matches(const QString &pattern, const QString &path)
 }
 
 /** Splits "PATH=REST" at its first "=", the path being what a route is called. */
-std::optional<std::pair<QString, QString>> pathAndRest(const QString &spec)
+std::optional<std::pair<QString, QString>> pathAndRest(const QString &written)
 {
-    const qsizetype equals = spec.indexOf(u'=');
+    const qsizetype equals = written.indexOf(u'=');
     if (equals <= 0)
         return std::nullopt;
-    return std::pair{spec.first(equals), spec.sliced(equals + 1)};
+    return std::pair{written.first(equals), written.sliced(equals + 1)};
 }
 
 } // namespace
@@ -79,36 +79,36 @@ Faults::Plan Faults::planFor(const QString &path)
     return plan;
 }
 
-std::optional<QString> Faults::failFromText(const QString &spec)
+std::optional<QString> Faults::failFromText(const QString &written)
 {
-    const auto parts = pathAndRest(spec);
+    const auto parts = pathAndRest(written);
     if (!parts)
-        return u"--fail wants PATH=STATUS[:error text], not \"%1\"."_qs.arg(spec);
+        return u"--fail wants PATH=STATUS[:error text], not \"%1\"."_qs.arg(written);
     const qsizetype colon = parts->second.indexOf(u':');
     bool numeric = false;
     const int status = parts->second.first(colon < 0 ? parts->second.size() : colon).toInt(&numeric);
     if (!numeric || status < 100 || status > 599)
-        return u"--fail wants a status from 100 to 599, not \"%1\"."_qs.arg(spec);
+        return u"--fail wants a status from 100 to 599, not \"%1\"."_qs.arg(written);
     fail(parts->first, status, colon < 0 ? QString() : parts->second.sliced(colon + 1));
     return std::nullopt;
 }
 
-std::optional<QString> Faults::delayFromText(const QString &spec)
+std::optional<QString> Faults::delayFromText(const QString &written)
 {
-    const auto parts = pathAndRest(spec);
+    const auto parts = pathAndRest(written);
     bool numeric = false;
     const int ms = parts ? parts->second.toInt(&numeric) : 0;
     if (!parts || !numeric || ms < 0)
-        return u"--delay wants PATH=MS, not \"%1\"."_qs.arg(spec);
+        return u"--delay wants PATH=MS, not \"%1\"."_qs.arg(written);
     delay(parts->first, ms);
     return std::nullopt;
 }
 
-std::optional<QString> Faults::malformedFromText(const QString &spec)
+std::optional<QString> Faults::malformedFromText(const QString &written)
 {
-    const auto parts = pathAndRest(spec);
+    const auto parts = pathAndRest(written);
     if (!parts)
-        return u"--malformed wants PATH=BODY, not \"%1\"."_qs.arg(spec);
+        return u"--malformed wants PATH=BODY, not \"%1\"."_qs.arg(written);
     malformed(parts->first, parts->second.toUtf8());
     return std::nullopt;
 }

@@ -39,9 +39,9 @@ public:
     Plan planFor(const QString &path);
 
     /** Rules written on the command line ("PATH=STATUS[:error]", "PATH=MS", "PATH=BODY"); the error text when unreadable. */
-    std::optional<QString> failFromText(const QString &spec);
-    std::optional<QString> delayFromText(const QString &spec);
-    std::optional<QString> malformedFromText(const QString &spec);
+    std::optional<QString> failFromText(const QString &written);
+    std::optional<QString> delayFromText(const QString &written);
+    std::optional<QString> malformedFromText(const QString &written);
 
 private:
     enum class Kind { Fail, Delay, Malformed, Silent };

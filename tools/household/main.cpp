@@ -55,14 +55,14 @@ int main(int argc, char *argv[])
     // 1. Faults from the command line, as the controls would set them. A PATH
     //    ending in "*" is a prefix.
     Faults faults;
-    for (const QString &spec : parser.values(fail))
-        if (auto error = faults.failFromText(spec))
+    for (const QString &written : parser.values(fail))
+        if (auto error = faults.failFromText(written))
             return refuse(*error);
-    for (const QString &spec : parser.values(delay))
-        if (auto error = faults.delayFromText(spec))
+    for (const QString &written : parser.values(delay))
+        if (auto error = faults.delayFromText(written))
             return refuse(*error);
-    for (const QString &spec : parser.values(malformed))
-        if (auto error = faults.malformedFromText(spec))
+    for (const QString &written : parser.values(malformed))
+        if (auto error = faults.malformedFromText(written))
             return refuse(*error);
     if (parser.isSet(silent))
         faults.silence(QString());

@@ -27,14 +27,14 @@ std::optional<std::pair<qint64, qint64>> readRange(const QByteArray &header, qin
 {
     if (!header.startsWith("bytes=") || header.contains(','))
         return std::nullopt;
-    const QByteArray spec = header.sliced(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray bounds = header.sliced(6).trimmed();
+    const qsizetype dash = bounds.indexOf('-');
     if (dash < 0)
         return std::nullopt;
     bool okFirst = true;
     bool okLast = true;
-    const QByteArray firstText = spec.first(dash);
-    const QByteArray lastText = spec.sliced(dash + 1);
+    const QByteArray firstText = bounds.first(dash);
+    const QByteArray lastText = bounds.sliced(dash + 1);
     qint64 first = 0;
     qint64 last = size - 1;
     if (firstText.isEmpty()) { // the last n bytes

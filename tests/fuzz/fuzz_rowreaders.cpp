@@ -7,6 +7,7 @@
 #include "sync/refreshcycle.h"
 #include "sync/rowreaders.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 

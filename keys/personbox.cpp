@@ -39,16 +39,26 @@ SecretBytes deriveBoxKey(std::span<const std::uint8_t> shared)
 
 Result<QString> sealForPerson(const QString &publicKeyText, const QString &text)
 {
+    auto member = readPersonKey(publicKeyText);
+    if (!member)
+        return member.error();
+    return sealForPerson(member->get(), text);
+}
+
+Result<ossl::PKey> readPersonKey(const QString &publicKeyText)
+{
     const auto der = decodeBase64(publicKeyText);
     if (!der)
         return OrbinError{personBoxText::noKey};
-    auto member = p256::publicKeyFromDer(*der);
-    if (!member)
-        return member.error();
+    return p256::publicKeyFromDer(*der);
+}
+
+Result<QString> sealForPerson(const EVP_PKEY *member, const QString &text)
+{
     auto oneTime = p256::generateKey();
     if (!oneTime)
         return oneTime.error();
-    auto shared = p256::agree(oneTime->get(), member->get());
+    auto shared = p256::agree(oneTime->get(), member);
     if (!shared)
         return shared.error();
     const SecretBytes key = deriveBoxKey(shared->span());

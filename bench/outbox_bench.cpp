@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: MIT
+// One pass of 200 waiting messages to 5 members through the outbox gate,
+// first against the reference household computer on loopback, then with the
+// same computer's answers served from memory, against the bare crypto that
+// every message needs. All measured in the same run, each iteration running
+// one of each so a busy machine slows all of them alike; medians reported.
+//
+//   pass_ms           the pass against the computer, waiting included.
+//   own_us_per_item   the phone's own work per message: the key request
+//                     built and signed, its answer read, the key check, the
+//                     two seals on the worker, the message's JSON and its
+//                     signature. The same pass as above with the computer's
+//                     answers (the members' confirmed keys, "ok" to each
+//                     send) handed over in memory instead of over sockets.
+//                     Processor time of the whole process, the sealing
+//                     worker included.
+//   bare_us           two seals and one ECDSA signature called straight on
+//                     OpenSSL: each seal reads the member's DER key text,
+//                     makes a one-time P-256 key, agrees, derives with HKDF
+//                     and encrypts with AES-GCM.
+//   ratio_to_bare     own_us_per_item / bare_us. Goal: at most 1.5.
+//   bare_read_keys_us the same bare work with both keys already read (the
+//                     phone reads each key text once per pass), and
+//   ratio_to_read_keys own_us_per_item against it: how much the phone adds
+//                     to the crypto it cannot avoid.
+
+#include "home/devicekey.h"
+#include "householdcomputer.h"
+#include "householdphone.h"
+#include "outbox/keeponphone.h"
+#include "outbox/outboxgate.h"
+#include "outbox/personkeys.h"
+#include "platform/base64.h"
+#include "platform/openssl.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+const QString mac = QStringLiteral("3e:91:07:c4:5b:d2");
+// Four members of the household and this phone's own member name.
+const QStringList members = {u"Ann"_qs, u"Ben"_qs, u"Cleo"_qs, u"Dev"_qs, u"Eve"_qs};
+constexpr int itemCount = 200;
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString messageText(int i)
+{
+    return u"Message %1: the bins go out tonight, the plumber comes on Thursday at ten, and dinner is at seven. "
+           "Can someone water the tomatoes?"_qs.arg(i);
+}
+
+Pocket withWaitingMessages(Pocket pocket)
+{
+    for (int i = 0; i < itemCount; ++i)
+        pocket.outbox.append({.id = newItemId(), .kind = outKind::message, .to = members[i % members.size()], .text = messageText(i)});
+    return pocket;
+}
+
+/** An answer already in memory, handed over from the event loop as a network reply would be. */
+class MemoryReply : public QNetworkReply
+{
+public:
+    MemoryReply(const QNetworkRequest &request, QNetworkAccessManager::Operation operation, QByteArray body, QObject *parent)
+        : QNetworkReply(parent), m_body(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setFinished(true);
+                Q_EMIT readyRead();
+                Q_EMIT finished();
+            },
+            Qt::QueuedConnection);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QIODevice::bytesAvailable(); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 count = std::min(max, qint64(m_body.size()) - m_read);
+        std::memcpy(data, m_body.constData() + m_read, std::size_t(count));
+        m_read += count;
+        return count;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+
+/** What the computer answers a pass, from memory: each member's confirmed key, and "ok" to every send. */
+class AnsweringNetwork : public QNetworkAccessManager
+{
+public:
+    explicit AnsweringNetwork(PersonKeys keys) : m_keys(std::move(keys)) {}
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *) override
+    {
+        QByteArray body = R"({"ok":"yes"})";
+        if (request.url().path() == u"/api/person-key") {
+            const QString name = QUrlQuery(request.url()).queryItemValue(u"name"_qs, QUrl::FullyDecoded);
+            body = QJsonDocument(QJsonObject{{u"public"_qs, m_keys.value(personKeyName(name))}}).toJson(QJsonDocument::Compact);
+        }
+        return new MemoryReply(request, operation, std::move(body), this);
+    }
+
+private:
+    PersonKeys m_keys;
+};
+
+ossl::PKey readDer(const QByteArray &der)
+{
+    const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());
+    return ossl::PKey(d2i_PUBKEY(nullptr, &cursor, long(der.size())));
+}
+
+/** One seal with nothing but OpenSSL calls, to a key already read. */
+bool bareSeal(EVP_PKEY *member, const QByteArray &plain)
+{
+    ossl::PKey oneTime(EVP_EC_gen("P-256"));
+    if (!member || !oneTime)
+        return false;
+
+    ossl::PKeyCtx derive(EVP_PKEY_CTX_new_from_pkey(nullptr, oneTime.get(), nullptr));
+    unsigned char shared[32];
+    std::size_t sharedSize = sizeof shared;
+    if (EVP_PKEY_derive_init(derive.get()) != 1 || EVP_PKEY_derive_set_peer(derive.get(), member) != 1
+        || EVP_PKEY_derive(derive.get(), shared, &sharedSize) != 1)
+        return false;
+
+    ossl::Kdf hkdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+    ossl::KdfCtx kdf(EVP_KDF_CTX_new(hkdf.get()));
+    unsigned char salt[32] = {};
+    char label[] = "orbin-box-1";
+    OSSL_PARAM kdfParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
+                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, shared, sharedSize),
+                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt, sizeof salt),
+                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, label, sizeof label - 1), OSSL_PARAM_construct_end()};
+    unsigned char key[32];
+    if (EVP_KDF_derive(kdf.get(), key, sizeof key, kdfParams) != 1)
+        return false;
+
+    std::vector<unsigned char> box(std::size_t(65 + 12 + plain.size() + 16));
+    std::size_t pointSize = 0;
+    if (EVP_PKEY_get_octet_string_param(oneTime.get(), OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, box.data(), 65, &pointSize) != 1
+        || RAND_bytes(box.data() + 65, 12) != 1)
+        return false;
+    ossl::CipherCtx cipher(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int last = 0;
+    const auto *plainBytes = reinterpret_cast<const unsigned char *>(plain.constData());
+    return EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key, box.data() + 65) == 1
+           && EVP_EncryptUpdate(cipher.get(), box.data() + 77, &written, plainBytes, int(plain.size())) == 1
+           && EVP_EncryptFinal_ex(cipher.get(), box.data() + 77 + written, &last) == 1
+           && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, 16, box.data() + 77 + plain.size()) == 1;
+}
+
+/** One ECDSA signature over SHA-256 with the phone's key already built. */
+bool bareSign(EVP_PKEY *key, const QByteArray &text)
+{
+    ossl::MdCtx context(EVP_MD_CTX_new());
+    unsigned char signature[80];
+    std::size_t size = sizeof signature;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    return EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) == 1
+           && EVP_DigestSign(context.get(), signature, &size, bytes, std::size_t(text.size())) == 1;
+}
+
+/** The bare crypto of every message, in processor seconds per message; each key read per seal, or read once beforehand. */
+double bareSecondsPerMessage(const QList<QByteArray> &memberKeys, const QByteArray &ownKey, EVP_PKEY *signer, bool readEachTime)
+{
+    std::vector<ossl::PKey> read;
+    for (const QByteArray &der : memberKeys)
+        read.push_back(readDer(der));
+    const ossl::PKey own = readDer(ownKey);
+    const double start = processSeconds();
+    for (int i = 0; i < itemCount; ++i) {
+        const QByteArray text = messageText(i).toUtf8();
+        const auto member = std::size_t(i) % read.size();
+        const bool sealed = readEachTime ? bareSeal(readDer(memberKeys[qsizetype(member)]).get(), text) && bareSeal(readDer(ownKey).get(), text)
+                                         : bareSeal(read[member].get(), text) && bareSeal(own.get(), text);
+        if (!sealed || !bareSign(signer, text))
+            return -1;
+    }
+    return (processSeconds() - start) / itemCount;
+}
+
+void BM_OutboxPassAgainstBareCrypto(benchmark::State &state)
+{
+    HouseholdComputer computer;
+    QNetworkAccessManager network;
+    if (!computer.started()) {
+        state.SkipWithError("the reference household computer did not start");
+        return;
+    }
+    Pocket phone = registeredPhone(network, computer.door(), mac, u"Eve"_qs);
+    const std::optional<DeviceKey> key = deviceKeySlot().read();
+    if (phone.devicePublic.isEmpty() || !key || !key->privateKey) {
+        state.SkipWithError("the computer did not register the phone");
+        return;
+    }
+
+    // A first pass remembers the five members' keys, so the measured passes
+    // check against remembered keys, as a phone does every day.
+    OutboxGate gate;
+    Pocket first = phone;
+    for (const QString &member : members)
+        first.outbox.append({.id = newItemId(), .kind = outKind::message, .to = member, .text = u"hello"_qs});
+    phone.personKeys = QCoro::waitFor(gate.sendPending(network, first)).personKeys;
+    if (phone.personKeys.size() != members.size()) {
+        state.SkipWithError("the first pass did not reach every member");
+        return;
+    }
+    QList<QByteArray> memberKeys;
+    for (const QString &text : std::as_const(phone.personKeys))
+        memberKeys.append(*decodeBase64(text));
+    const QByteArray ownKey = *decodeBase64(phone.devicePublic);
+    AnsweringNetwork answers(phone.personKeys);
+
+    std::vector<double> passMs, own, bare, bareReadKeys;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        const Pocket sent = QCoro::waitFor(gate.sendPending(network, withWaitingMessages(phone)));
+        const double passSeconds = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(passSeconds);
+
+        const double ownStart = processSeconds();
+        const Pocket sentFromMemory = QCoro::waitFor(gate.sendPending(answers, withWaitingMessages(phone)));
+        const double ownSeconds = (processSeconds() - ownStart) / itemCount;
+
+        const double bareSeconds = bareSecondsPerMessage(memberKeys, ownKey, key->privateKey.get(), true);
+        const double readKeysSeconds = bareSecondsPerMessage(memberKeys, ownKey, key->privateKey.get(), false);
+        if (!sent.outbox.isEmpty() || !sentFromMemory.outbox.isEmpty() || bareSeconds < 0 || readKeysSeconds < 0) {
+            state.SkipWithError("a pass left messages waiting, or the bare crypto failed");
+            return;
+        }
+        passMs.push_back(passSeconds * 1e3);
+        own.push_back(ownSeconds * 1e6);
+        bare.push_back(bareSeconds * 1e6);
+        bareReadKeys.push_back(readKeysSeconds * 1e6);
+    }
+    state.counters["pass_ms"] = median(passMs);
+    state.counters["own_us_per_item"] = median(own);
+    state.counters["bare_us"] = median(bare);
+    state.counters["ratio_to_bare"] = median(own) / median(bare);
+    state.counters["bare_read_keys_us"] = median(bareReadKeys);
+    state.counters["ratio_to_read_keys"] = median(own) / median(bareReadKeys);
+    deviceKeySlot().write(std::nullopt);
+}
+BENCHMARK(BM_OutboxPassAgainstBareCrypto)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("goal: ratio_to_bare <= 1.5\n");
+    return 0;
+}

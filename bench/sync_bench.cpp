@@ -9,7 +9,8 @@
 //
 // applyCarry is run at 5,000 and at 50,000 rows a side, each from cold
 // caches; goal: the larger takes at most 12× the time of the smaller
-// (linear growth).
+// (linear growth). Beside it, the growth of a bare read of the same rows'
+// texts: what memory alone adds when the rows outgrow the caches.
 
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
@@ -195,21 +196,53 @@ double secondsToApply(const Pocket &pocket, const CarryResult &carry, int repeat
     return total / repeats;
 }
 
+/**
+ * The baseline: one read of every row's texts, the least any merge must
+ * touch. Its own growth shows what the memory hierarchy alone adds at 10×.
+ */
+double secondsToTouch(const Pocket &pocket, const CarryResult &carry, int repeats)
+{
+    double total = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < repeats; ++i) {
+        evictCaches();
+        clock.start();
+        std::size_t sum = 0;
+        auto touch = [&sum](const auto &rows) {
+            for (const auto &row : rows)
+                sum += std::size_t(row.text.size()) + row.text.front().unicode() + std::size_t(row.time.size());
+        };
+        touch(pocket.messages);
+        touch(pocket.notes);
+        touch(carry.messages);
+        touch(carry.notes);
+        benchmark::DoNotOptimize(sum);
+        total += double(clock.nsecsElapsed()) / 1e9;
+    }
+    return total / repeats;
+}
+
 void BM_ApplyCarryGrowth(benchmark::State &state)
 {
     const auto [smallPocket, smallCarry] = carryOfSize(5000);
     const auto [largePocket, largeCarry] = carryOfSize(50000);
     double small = 0;
     double large = 0;
+    double touchSmall = 0;
+    double touchLarge = 0;
     for (auto _ : state) {
         small += secondsToApply(smallPocket, smallCarry, 5);
         const double one = secondsToApply(largePocket, largeCarry, 3);
         large += one;
         state.SetIterationTime(one);
+        touchSmall += secondsToTouch(smallPocket, smallCarry, 5);
+        touchLarge += secondsToTouch(largePocket, largeCarry, 3);
     }
     state.counters["ms_at_5000"] = small / double(state.iterations()) * 1e3;
     state.counters["ms_at_50000"] = large / double(state.iterations()) * 1e3;
     state.counters["growth_at_10x"] = large / small;
+    state.counters["touch_growth_at_10x"] = touchLarge / touchSmall;
+    state.counters["growth_vs_touch"] = (large / small) / (touchLarge / touchSmall);
 }
 BENCHMARK(BM_ApplyCarryGrowth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -124,9 +124,11 @@ QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
     }
     if (merged.isEmpty())
         return fromComputer;
-    // Moved, not copied: a carry can hold tens of thousands of rows.
+    // Moved row by row, never copied: a carry can hold tens of thousands of
+    // rows, and copying one touches each of its texts.
     merged.reserve(merged.size() + fromComputer.size());
-    merged.append(std::move(fromComputer));
+    for (Row &row : fromComputer)
+        merged.emplaceBack(std::move(row));
     return merged;
 }
 

@@ -10,7 +10,6 @@
 #include "keys/devicekeyforms.h"
 #include "link/callcomputer.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -24,9 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "qtbenchmarkmain.h"
+
 #include <algorithm>
 #include <optional>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -229,13 +229,5 @@ BENCHMARK(BM_UnsignedGet)->Iterations(1000)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    // Replies and the server's sockets live on the Qt event loop.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("goal: ratio_to_bare <= 1.3 for the signed calls (a GET against a bare GET, a POST against a bare POST)\n");
-    return 0;
+    return runQtBenchmarks(argc, argv, "ratio_to_bare <= 1.3 for the signed calls (a GET against a bare GET, a POST against a bare POST)");
 }

@@ -9,7 +9,6 @@
 
 #include "link/findcomputer.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <QCoroSignal>
@@ -17,8 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "qtbenchmarkmain.h"
+
 #include <chrono>
-#include <cstdio>
 
 using namespace std::chrono_literals;
 
@@ -136,13 +136,5 @@ BENCHMARK(BM_EmptySubnetSweep)->Iterations(1)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    // The simulated delays are Qt timers, so the benchmarks need an event loop.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("goals: overhead_ms <= 50 (near list), ratio_to_9_waves <= 1.10 (empty /24)\n");
-    return 0;
+    return runQtBenchmarks(argc, argv, "overhead_ms <= 50 (near list), ratio_to_9_waves <= 1.10 (empty /24)");
 }

@@ -24,6 +24,7 @@
 //   ratio_to_read_keys own_us_per_item against it: how much the phone adds
 //                     to the crypto it cannot avoid.
 
+#include "barecrypto.h"
 #include "home/devicekey.h"
 #include "householdcomputer.h"
 #include "householdphone.h"
@@ -33,7 +34,6 @@
 #include "platform/base64.h"
 #include "platform/openssl.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -44,14 +44,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "qtbenchmarkmain.h"
+
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/kdf.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -162,23 +162,8 @@ bool bareSeal(EVP_PKEY *member, const QByteArray &plain)
     if (!member || !oneTime)
         return false;
 
-    ossl::PKeyCtx derive(EVP_PKEY_CTX_new_from_pkey(nullptr, oneTime.get(), nullptr));
-    unsigned char shared[32];
-    std::size_t sharedSize = sizeof shared;
-    if (EVP_PKEY_derive_init(derive.get()) != 1 || EVP_PKEY_derive_set_peer(derive.get(), member) != 1
-        || EVP_PKEY_derive(derive.get(), shared, &sharedSize) != 1)
-        return false;
-
-    ossl::Kdf hkdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
-    ossl::KdfCtx kdf(EVP_KDF_CTX_new(hkdf.get()));
-    unsigned char salt[32] = {};
-    char label[] = "orbin-box-1";
-    OSSL_PARAM kdfParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
-                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, shared, sharedSize),
-                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt, sizeof salt),
-                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, label, sizeof label - 1), OSSL_PARAM_construct_end()};
-    unsigned char key[32];
-    if (EVP_KDF_derive(kdf.get(), key, sizeof key, kdfParams) != 1)
+    std::array<unsigned char, 32> key;
+    if (!bareBoxKey(oneTime.get(), member, key))
         return false;
 
     std::vector<unsigned char> box(std::size_t(65 + 12 + plain.size() + 16));
@@ -190,7 +175,7 @@ bool bareSeal(EVP_PKEY *member, const QByteArray &plain)
     int written = 0;
     int last = 0;
     const auto *plainBytes = reinterpret_cast<const unsigned char *>(plain.constData());
-    return EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key, box.data() + 65) == 1
+    return EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), box.data() + 65) == 1
            && EVP_EncryptUpdate(cipher.get(), box.data() + 77, &written, plainBytes, int(plain.size())) == 1
            && EVP_EncryptFinal_ex(cipher.get(), box.data() + 77 + written, &last) == 1
            && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, 16, box.data() + 77 + plain.size()) == 1;
@@ -295,12 +280,5 @@ BENCHMARK(BM_OutboxPassAgainstBareCrypto)->Iterations(7)->UseManualTime()->Unit(
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("goal: ratio_to_bare <= 1.5\n");
-    return 0;
+    return runQtBenchmarks(argc, argv, "ratio_to_bare <= 1.5");
 }

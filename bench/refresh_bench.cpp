@@ -15,7 +15,6 @@
 #include "sync/refreshcycle.h"
 #include "sync/rowreaders.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -26,7 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include "qtbenchmarkmain.h"
+
 
 namespace {
 
@@ -125,11 +125,5 @@ BENCHMARK(BM_RefreshCycle)->Iterations(20)->UseManualTime()->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runQtBenchmarks(argc, argv, "none fixed; phone_ms is reported beside total_ms");
 }

@@ -12,6 +12,7 @@
 // (linear growth). Beside it, the growth of a bare read of the same rows'
 // texts: what memory alone adds when the rows outgrow the caches.
 
+#include "barecrypto.h"
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "keys/personbox.h"
@@ -21,17 +22,16 @@
 #include "sync/carry.h"
 #include "sync/rowreaders.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
-#include <openssl/core_names.h>
-#include <openssl/kdf.h>
+#include "qtbenchmarkmain.h"
 
-#include <cstdio>
+#include <openssl/core_names.h>
+
 #include <vector>
 
 namespace {
@@ -70,30 +70,15 @@ bool bareOpen(EVP_PKEY *own, const QByteArray &box)
         return false;
     ossl::PKey sender(rawSender);
 
-    ossl::PKeyCtx derive(EVP_PKEY_CTX_new_from_pkey(nullptr, own, nullptr));
-    unsigned char shared[32];
-    std::size_t sharedSize = sizeof shared;
-    if (EVP_PKEY_derive_init(derive.get()) != 1 || EVP_PKEY_derive_set_peer(derive.get(), sender.get()) != 1
-        || EVP_PKEY_derive(derive.get(), shared, &sharedSize) != 1)
-        return false;
-
-    ossl::Kdf hkdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
-    ossl::KdfCtx kdf(EVP_KDF_CTX_new(hkdf.get()));
-    unsigned char salt[32] = {};
-    char label[] = "orbin-box-1";
-    OSSL_PARAM kdfParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char *>("SHA256"), 0),
-                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, shared, sharedSize),
-                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt, sizeof salt),
-                              OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, label, sizeof label - 1), OSSL_PARAM_construct_end()};
-    unsigned char key[32];
-    if (EVP_KDF_derive(kdf.get(), key, sizeof key, kdfParams) != 1)
+    std::array<unsigned char, 32> key;
+    if (!bareBoxKey(own, sender.get(), key))
         return false;
 
     ossl::CipherCtx cipher(EVP_CIPHER_CTX_new());
     std::vector<unsigned char> plain(textSize);
     int written = 0;
     int last = 0;
-    return EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key, bytes + 65) == 1
+    return EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes + 65) == 1
            && EVP_DecryptUpdate(cipher.get(), plain.data(), &written, bytes + 77, int(textSize)) == 1
            && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, 16, const_cast<unsigned char *>(bytes + 77 + textSize)) == 1
            && EVP_DecryptFinal_ex(cipher.get(), plain.data() + written, &last) == 1;
@@ -250,12 +235,5 @@ BENCHMARK(BM_ApplyCarryGrowth)->Iterations(5)->UseManualTime()->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("goals: ratio_to_bare_open <= 1.2; growth_at_10x <= 12\n");
-    return 0;
+    return runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12");
 }

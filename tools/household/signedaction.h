@@ -17,7 +17,11 @@ struct SignedAction {
     QStringList values;
 };
 
-/** A text field of a request body: strings as they are, numbers in decimal, true/false as "1"/"0"; anything else empty. */
+/**
+ * A text field of a request body: strings as they are, numbers in decimal,
+ * true/false as "1"/"0"; anything else empty. Written here again rather than
+ * borrowed from the phone, for the same reason as the table.
+ */
 QString fieldText(const QJsonValue &value);
 
 /** The action and values a request must be signed over, or none for a request the household takes unsigned. */

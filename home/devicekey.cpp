@@ -16,7 +16,7 @@ std::optional<DeviceKey> usableDeviceKey(const Pocket &pocket)
     OPENSSL_cleanse(raw->data(), std::size_t(raw->size()));
     // A scalar the curve refuses leaves it unbuilt; signing then reports why.
     if (auto built = p256::privateKeyFromScalar(key.raw.span()))
-        key.privateKey = std::shared_ptr<EVP_PKEY>(built->release(), EVP_PKEY_free);
+        key.privateKey = std::shared_ptr<EVP_PKEY>(std::move(*built));
     return key;
 }
 

@@ -23,3 +23,11 @@ QString jsonText(const QJsonValue &value)
         return {};
     }
 }
+
+QString firstJsonText(const QJsonObject &object, std::initializer_list<QStringView> keys)
+{
+    for (QStringView key : keys)
+        if (QString value = jsonText(object.value(key)); !value.isEmpty())
+            return value;
+    return {};
+}

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+
+#include <initializer_list>
 
 /**
  * The one way a text is taken from the computer's JSON: strings unchanged,
@@ -10,3 +13,6 @@
  * else empty.
  */
 QString jsonText(const QJsonValue &value);
+
+/** The text of the first of the keys whose text is not empty; empty when all are. */
+QString firstJsonText(const QJsonObject &object, std::initializer_list<QStringView> keys);

@@ -6,13 +6,12 @@
 QCoro::Task<Result<void>> requestJoin(QNetworkAccessManager &network, QString door, QString mac)
 {
     // Built before the co_await: GCC 12 mishandles aggregate temporaries inside it.
-    ComputerRequest join;
-    join.door = door;
-    join.path = QStringLiteral("/api/join");
-    join.method = QStringLiteral("POST");
-    join.body = QJsonObject{{QStringLiteral("mac"), mac}};
-    join.mac = mac;
-    join.timeout = 8;
+    ComputerRequest join{.door = door,
+                         .path = QStringLiteral("/api/join"),
+                         .method = QStringLiteral("POST"),
+                         .body = QJsonObject{{QStringLiteral("mac"), mac}},
+                         .mac = mac,
+                         .timeout = 8};
     auto answer = co_await callComputer(network, std::move(join));
     if (!answer)
         co_return answer.error();
@@ -21,13 +20,12 @@ QCoro::Task<Result<void>> requestJoin(QNetworkAccessManager &network, QString do
 
 QCoro::Task<Result<QString>> registerPhone(QNetworkAccessManager &network, QString door, QString mac, QString name, QString publicKey)
 {
-    ComputerRequest setup;
-    setup.door = door;
-    setup.path = QStringLiteral("/api/phone/setup");
-    setup.method = QStringLiteral("POST");
-    setup.body = QJsonObject{{QStringLiteral("mac"), mac}, {QStringLiteral("name"), name}, {QStringLiteral("public"), publicKey}};
-    setup.mac = mac;
-    setup.timeout = 20;
+    ComputerRequest setup{.door = door,
+                          .path = QStringLiteral("/api/phone/setup"),
+                          .method = QStringLiteral("POST"),
+                          .body = QJsonObject{{QStringLiteral("mac"), mac}, {QStringLiteral("name"), name}, {QStringLiteral("public"), publicKey}},
+                          .mac = mac,
+                          .timeout = 20};
     auto answer = co_await callComputer(network, std::move(setup));
     if (!answer)
         co_return answer.error();

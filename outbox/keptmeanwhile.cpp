@@ -26,17 +26,6 @@ QSet<QUuid> rowIds(const QList<Row> &rows)
     return ids;
 }
 
-// The carry's merge keys: a pending row and the computer's row with the same key are one row.
-QString rowKey(const MessageRow &row)
-{
-    return row.from + u'\n' + row.to + u'\n' + row.text;
-}
-
-QString rowKey(const NoteRow &row)
-{
-    return row.name + u'\n' + row.text;
-}
-
 /** Pending rows of `current` that `handed` did not hold, in front of `result`'s rows. */
 template<typename Row>
 QList<Row> withRowsKeptMeanwhile(const QList<Row> &handed, QList<Row> result, const QList<Row> &current)
@@ -45,10 +34,10 @@ QList<Row> withRowsKeptMeanwhile(const QList<Row> &handed, QList<Row> result, co
     QSet<QString> computers;
     for (const Row &row : result)
         if (row.time != pendingMark)
-            computers.insert(rowKey(row));
+            computers.insert(mergeKeyText(row));
     QList<Row> merged;
     for (const Row &row : current)
-        if (row.time == pendingMark && !known.contains(row.id) && !computers.contains(rowKey(row)))
+        if (row.time == pendingMark && !known.contains(row.id) && !computers.contains(mergeKeyText(row)))
             merged.append(row);
     if (merged.isEmpty())
         return result;

@@ -39,7 +39,7 @@ std::shared_ptr<EVP_PKEY> readOnce(const std::shared_ptr<EVP_PKEY> &read, const 
         failure = key.error();
         return nullptr;
     }
-    return std::shared_ptr<EVP_PKEY>(key->release(), EVP_PKEY_free);
+    return std::shared_ptr<EVP_PKEY>(std::move(*key));
 }
 
 /** The box for the member and, for a message, the copy for this phone. Runs on a worker: a file may be large. */

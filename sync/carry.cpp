@@ -150,6 +150,16 @@ QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QStr
     co_return result;
 }
 
+QString mergeKeyText(const MessageRow &message)
+{
+    return mergeKey(message).joined();
+}
+
+QString mergeKeyText(const NoteRow &note)
+{
+    return mergeKey(note).joined();
+}
+
 Pocket applyCarry(Pocket pocket, CarryResult carry)
 {
     if (!carry.name.isEmpty())

@@ -28,5 +28,12 @@ struct CarryResult {
 
 [[nodiscard]] QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac);
 
+/**
+ * The key under which a pending row and the computer's row are one row: the
+ * texts joined with line feeds (from, to, text; a note's name and text).
+ */
+QString mergeKeyText(const MessageRow &message);
+QString mergeKeyText(const NoteRow &note);
+
 /** The copy with the carry merged in; in time linear in both lists. The carry's rows are moved in. */
 Pocket applyCarry(Pocket pocket, CarryResult carry);

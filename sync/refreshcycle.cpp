@@ -13,14 +13,6 @@
 
 namespace {
 
-QString firstText(const QJsonObject &object, std::initializer_list<QStringView> keys)
-{
-    for (QStringView key : keys)
-        if (QString value = jsonText(object.value(key)); !value.isEmpty())
-            return value;
-    return {};
-}
-
 /** A list that came back empty, or not at all, leaves the copy's rows alone. */
 template<typename Row>
 void replaceWhenNotEmpty(QList<Row> &rows, const Result<QList<Row>> &fetched)
@@ -88,8 +80,8 @@ QCoro::Task<Result<QString>> fetchRadioStatus(QNetworkAccessManager &network, QS
 
 QString radioLine(const QJsonObject &status)
 {
-    QStringList parts = {firstText(status, {u"title", u"station", u"name"}), jsonText(status.value(u"band")).toUpper(),
-                         firstText(status, {u"frequency", u"freq"})};
+    QStringList parts = {firstJsonText(status, {u"title", u"station", u"name"}), jsonText(status.value(u"band")).toUpper(),
+                         firstJsonText(status, {u"frequency", u"freq"})};
     parts.removeAll(QString());
     return parts.join(u" \u00B7 "_qs);
 }

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -18,17 +17,6 @@ namespace {
 QString text(const QJsonObject &object, QStringView key)
 {
     return jsonText(object.value(key));
-}
-
-/** The text of the first key whose text is not empty. */
-QString firstText(const QJsonObject &object, std::initializer_list<QStringView> keys)
-{
-    for (QStringView key : keys) {
-        QString value = text(object, key);
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
 }
 
 /** The array's objects, or none when any element is not an object. */
@@ -133,11 +121,11 @@ QList<DirRow> readDirRows(const QJsonValue &value)
     return readObjects<DirRow>(
         value,
         [](const QJsonObject &entry) -> std::optional<DirRow> {
-            DirRow row{.title = firstText(entry, {u"title", u"name"})};
+            DirRow row{.title = firstJsonText(entry, {u"title", u"name"})};
             if (row.title.isEmpty())
                 return std::nullopt;
             row.about = text(entry, u"about");
-            row.name = firstText(entry, {u"name", u"id"});
+            row.name = firstJsonText(entry, {u"name", u"id"});
             row.href = text(entry, u"href");
             if (row.href.isEmpty() && !row.name.isEmpty())
                 row.href = u'/' + row.name + u'/';
@@ -166,7 +154,7 @@ QList<DirRow> readMapHits(const QJsonValue &value)
 {
     return readObjects<DirRow>(value, [](const QJsonObject &hit) -> std::optional<DirRow> {
         const QString displayName = text(hit, u"display_name");
-        QString title = firstText(hit, {u"title", u"name"});
+        QString title = firstJsonText(hit, {u"title", u"name"});
         if (title.isEmpty()) {
             // Pieces stay as they are, spaces included.
             for (const QString &piece : displayName.split(u','))
@@ -177,7 +165,7 @@ QList<DirRow> readMapHits(const QJsonValue &value)
         }
         if (title.isEmpty())
             return std::nullopt;
-        const QString about = firstText(hit, {u"about", u"display_name"});
+        const QString about = firstJsonText(hit, {u"about", u"display_name"});
         return DirRow{.title = firstCharacters(title, rowLimits::mapTitle),
                       .about = firstCharacters(about, rowLimits::mapAbout),
                       .href = u"/maps?q="_qs + escapeQuery(title)};
@@ -187,7 +175,7 @@ QList<DirRow> readMapHits(const QJsonValue &value)
 QList<DirRow> readMovies(const QJsonValue &value)
 {
     return readObjects<DirRow>(value, [](const QJsonObject &film) -> std::optional<DirRow> {
-        DirRow row{.title = firstText(film, {u"title", u"name"})};
+        DirRow row{.title = firstJsonText(film, {u"title", u"name"})};
         if (row.title.isEmpty())
             return std::nullopt;
         row.about = text(film, u"series");
@@ -199,10 +187,10 @@ QList<DirRow> readMovies(const QJsonValue &value)
 QList<DirRow> readEvents(const QJsonValue &value)
 {
     return readObjects<DirRow>(value, [](const QJsonObject &event) -> std::optional<DirRow> {
-        DirRow row{.title = firstText(event, {u"title", u"summary", u"name"})};
+        DirRow row{.title = firstJsonText(event, {u"title", u"summary", u"name"})};
         if (row.title.isEmpty())
             return std::nullopt;
-        row.about = firstText(event, {u"start", u"when", u"day"});
+        row.about = firstJsonText(event, {u"start", u"when", u"day"});
         return row;
     });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sealqueue.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -40,4 +41,13 @@ QCoro::Task<> SealQueue::drain()
         self->m_running = false;
         Q_EMIT self->settled();
     }
+}
+
+void SealQueue::waitUntilSettled()
+{
+    if (!m_running)
+        return;
+    QEventLoop loop;
+    connect(this, &SealQueue::settled, &loop, &QEventLoop::quit);
+    loop.exec();
 }

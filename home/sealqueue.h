@@ -25,6 +25,12 @@ public:
 
     void seal(Pocket pocket, QString passcode);
     bool idle() const { return !m_running; }
+    /**
+     * Runs the event loop until every save handed in so far is sealed. The
+     * app calls it on its way out, so a change made just before closing is
+     * not lost with the process.
+     */
+    void waitUntilSettled();
 
 Q_SIGNALS:
     /** Every save handed in so far has been sealed or dropped as superseded. */

@@ -1,19 +1,52 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import OrbinPhone
 
-// One section of a grouped form: a rounded block a shade above the background.
-Rectangle {
+// One section of a grouped form: an optional header, a rounded block a shade
+// above the background, and an optional footer.
+ColumnLayout {
+    id: section
     default property alias content: column.data
+    property string header: ""
+    property string footer: ""
     Layout.fillWidth: true
-    implicitHeight: column.implicitHeight + 24
-    radius: 10
-    color: Qt.lighter(AppPalette.paletteNight, 2.2)
+    spacing: 6
 
-    ColumnLayout {
-        id: column
-        anchors.fill: parent
-        anchors.margins: 12
+    Label {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        visible: section.header.length > 0
+        text: section.header
+        Accessible.name: text
+        font.pixelSize: 13
+        opacity: 0.6
+        wrapMode: Text.Wrap
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: column.implicitHeight + 24
+        radius: 10
+        color: Qt.lighter(AppPalette.paletteNight, 2.2)
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 12
+        }
+    }
+
+    Label {
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        visible: section.footer.length > 0
+        text: section.footer
+        Accessible.name: text
+        font.pixelSize: 13
+        opacity: 0.6
+        wrapMode: Text.Wrap
     }
 }

@@ -24,23 +24,23 @@ ApplicationWindow {
         anchors.fill: parent
         sourceComponent: {
             switch (HomeView.screen) {
-            case HomeView.Setup: return firstRunScreen
+            case HomeView.Setup: return setupScreen
             case HomeView.Unlock: return unlockScreen
-            default: return openCopyScreen
+            default: return tabScreen
             }
         }
     }
 
     Component {
-        id: firstRunScreen
-        FirstRunScreen {}
+        id: setupScreen
+        SetupPage {}
     }
     Component {
         id: unlockScreen
         UnlockScreenPage {}
     }
     Component {
-        id: openCopyScreen
-        OpenCopyScreen {}
+        id: tabScreen
+        OrbinTabs {}
     }
 }

@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "homeview.h"
 
-#include <QJSEngine>
-
 HomeView::HomeView(PhoneHome &home, QObject *parent)
     : QObject(parent)
     , m_home(home)
 {
     connect(&m_home, &PhoneHome::changed, this, &HomeView::changed);
-}
-
-HomeView *HomeView::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(s_preset);
-    QJSEngine::setObjectOwnership(s_preset, QJSEngine::CppOwnership);
-    return s_preset;
 }
 
 HomeView::Screen HomeView::screen() const

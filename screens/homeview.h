@@ -2,15 +2,13 @@
 #pragma once
 
 #include "home/phonehome.h"
+#include "screens/presetsingleton.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 /** The home as the screens see it: which screen to show, and a summary of the open copy. */
-class HomeView : public QObject
+class HomeView : public QObject, public PresetSingleton<HomeView>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -24,10 +22,6 @@ public:
 
     explicit HomeView(PhoneHome &home, QObject *parent = nullptr);
 
-    /** The instance main() built; QML gets this one, owned by C++. */
-    static void preset(HomeView *view) { s_preset = view; }
-    static HomeView *create(QQmlEngine *, QJSEngine *);
-
     Screen screen() const;
     QString memberName() const;
     int waitingCount() const;
@@ -38,6 +32,5 @@ Q_SIGNALS:
     void changed();
 
 private:
-    static inline HomeView *s_preset = nullptr;
     PhoneHome &m_home;
 };

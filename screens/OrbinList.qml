@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import OrbinPhone
+
+// The places kept on the phone, under the online status and the look button.
+Flickable {
+    id: list
+    objectName: "orbinList"
+    signal openPlace(string name)
+
+    contentHeight: column.implicitHeight + 40
+    clip: true
+
+    ColumnLayout {
+        id: column
+        x: 20
+        y: 8
+        width: list.width - 40
+        spacing: 24
+
+        FormSection {
+            RowLayout {
+                spacing: 8
+                Rectangle {
+                    objectName: "onlineDot"
+                    implicitWidth: 8
+                    implicitHeight: 8
+                    radius: 4
+                    Layout.alignment: Qt.AlignVCenter
+                    color: TabScreen.online ? AppPalette.paletteGreen : Qt.rgba(AppPalette.paletteCream.r, AppPalette.paletteCream.g, AppPalette.paletteCream.b, 0.6)
+                }
+                Label {
+                    objectName: "statusLine"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    text: TabScreen.status
+                    Accessible.name: text
+                    wrapMode: Text.Wrap
+                    opacity: 0.6
+                }
+            }
+            Label {
+                objectName: "waitingLine"
+                Layout.fillWidth: true
+                visible: TabScreen.waitingCount > 0
+                text: TabScreen.waitingCount + " waiting for the computer"
+                Accessible.name: text
+                color: AppPalette.paletteGold
+            }
+            ActionButton {
+                objectName: "lookButton"
+                Layout.fillWidth: true
+                text: TabScreen.lookTitle
+                enabled: !TabScreen.busy
+                onClicked: TabScreen.look()
+            }
+        }
+
+        FormSection {
+            header: "On this phone"
+            Repeater {
+                model: ["People", "News", "Pages", "Games", "Maps", "Movies", "Radio", "Calendar", "Files"]
+                ItemDelegate {
+                    required property string modelData
+                    objectName: "place" + modelData
+                    Layout.fillWidth: true
+                    text: modelData
+                    font.capitalization: Font.MixedCase
+                    Accessible.name: text
+                    Accessible.onPressAction: list.openPlace(modelData)
+                    onClicked: list.openPlace(modelData)
+                    contentItem: RowLayout {
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData
+                        }
+                        Label {
+                            text: "›"
+                            opacity: 0.6
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "copy/pocket.h"
+#include "link/discovery.h"
+#include "platform/cancellation.h"
+#include "screens/presetsingleton.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class Clock;
+class OutboxGate;
+class PhoneHome;
+class QNetworkAccessManager;
+class Sleeper;
+
+namespace tabText {
+inline const QString opening = QStringLiteral("Opening the copy on this phone");
+inline const QString looking = QStringLiteral("Looking on this Wi-Fi");
+/** "Platform on this phone", with " · N still waiting" while the outbox holds N items. */
+QString platformStatus(qsizetype waiting);
+/** "Computer off · copy on this phone", or "Computer off · N waiting". */
+QString offStatus(qsizetype waiting);
+} // namespace tabText
+
+/**
+ * The open copy's tabs: the online state, the watcher that keeps looking for
+ * the computer while the tabs are on screen, the user's look, and the one
+ * save through which every change of the open copy is sealed again.
+ */
+class TabScreen : public QObject, public PresetSingleton<TabScreen>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(int section READ section WRITE setSection NOTIFY changed)
+    Q_PROPERTY(bool showingCopy READ showingCopy NOTIFY changed)
+    Q_PROPERTY(QString platformPath READ platformPath NOTIFY changed)
+    Q_PROPERTY(bool online READ online NOTIFY changed)
+    Q_PROPERTY(QString door READ door NOTIFY changed)
+    Q_PROPERTY(bool platformShown READ platformShown NOTIFY changed)
+    Q_PROPERTY(QString homeTabTitle READ homeTabTitle NOTIFY changed)
+    Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
+    Q_PROPERTY(int waitingCount READ waitingCount NOTIFY changed)
+    Q_PROPERTY(QString lookTitle READ lookTitle NOTIFY changed)
+public:
+    /** What the tabs work with; main() hands in the real ones, tests their own. */
+    struct Services {
+        PhoneHome &home;
+        QNetworkAccessManager &network;
+        Discovery discovery;
+        Clock &clock;
+        Sleeper &sleeper;
+        OutboxGate &gate;
+    };
+
+    explicit TabScreen(Services services, QObject *parent = nullptr);
+    ~TabScreen() override;
+
+    QString status() const { return m_status; }
+    bool busy() const { return m_busy; }
+    int revision() const { return m_revision; }
+    int section() const { return m_section; }
+    void setSection(int section);
+    bool showingCopy() const { return m_showingCopy; }
+    QString platformPath() const { return m_platformPath; }
+    bool online() const;
+    QString door() const;
+    /** The home tab shows the computer's platform rather than the saved copy. */
+    bool platformShown() const;
+    QString homeTabTitle() const;
+    QString listTitle() const;
+    int waitingCount() const;
+    QString lookTitle() const;
+    bool watching() const { return !m_watch.isNull(); }
+    /** No look and no watcher turn is still on its way; the services may go. */
+    bool idle() const { return m_running == 0; }
+
+    /** Makes the copy the open one and seals it in the background; nothing waits for the seal. */
+    void save(Pocket pocket);
+    /** Shows the platform at the path on the home tab, only while online. */
+    Q_INVOKABLE void onOpen(QString path);
+    /** "Look for the computer": one search at once, then sending and refreshing. Ignored while busy. */
+    Q_INVOKABLE void look();
+    /** The "Saved copy" toolbar button. */
+    Q_INVOKABLE void showSavedCopy();
+    /** The "Platform" toolbar button: back to the directory page. */
+    Q_INVOKABLE void showPlatform();
+    /** Starts the watcher when the tabs appear; a second call while it runs does nothing. */
+    Q_INVOKABLE void start();
+    /** Ends the watcher, also in the middle of a sleep or a search, when the tabs leave. */
+    Q_INVOKABLE void stop();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<> runLook();
+    QCoro::Task<> runWatcher(QPointer<Cancellation> cancellation);
+    QCoro::Task<> watcherTurn(QPointer<Cancellation> cancellation);
+    QCoro::Task<Pocket> passAndRefresh(Pocket handed, QPointer<Cancellation> cancellation);
+    const Pocket &pocket() const;
+    void setOnline(bool online);
+    void setStatus(const QString &status);
+
+    /** Counts a look or a watcher from its start to its end, even past the screen. */
+    class Running
+    {
+    public:
+        explicit Running(TabScreen *screen) : m_screen(screen) { ++screen->m_running; }
+        ~Running()
+        {
+            if (m_screen)
+                --m_screen->m_running;
+        }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+
+    private:
+        QPointer<TabScreen> m_screen;
+    };
+
+    Services m_services;
+    int m_running = 0;
+    const Pocket m_noCopy; // read before a copy is open
+    QPointer<Cancellation> m_watch; // the running watcher's, a child of this screen
+    // Ends a look still running when the tabs go away.
+    Cancellation m_lookCancellation;
+    std::optional<qint64> m_lastRefresh; // the watcher's last successful refresh
+
+    QString m_status = tabText::opening;
+    bool m_busy = false;
+    int m_revision = 0;
+    int m_section = 0;
+    bool m_showingCopy = false;
+    QString m_platformPath = QStringLiteral("/directory");
+};

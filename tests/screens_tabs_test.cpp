@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: MIT
+// The tabs' online state: the watcher on a virtual clock, the user's look, and
+// what the user keeps meanwhile, against the reference household computer.
+#include "copy/vault.h"
+#include "home/phonehome.h"
+#include "link/findcomputer.h"
+#include "outbox/keeponphone.h"
+#include "outbox/outboxgate.h"
+#include "screens/tabscreen.h"
+
+#include "eventually.h"
+#include "householdcomputer.h"
+#include "householdphone.h"
+#include "householdwifi.h"
+#include "memorypreferences.h"
+#include "memorystore.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Computer { On, Off, Silent };
+
+class Tabs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(computer.started());
+        Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"));
+        ASSERT_FALSE(phone.devicePublic.isEmpty());
+        const auto found = QCoro::waitFor(probeComputer(network, computer.door(), QString()));
+        ASSERT_TRUE(found.has_value());
+        phone.sealPublic = found->publicKey;
+        home.onOpen(phone, QStringLiteral("a long passcode"));
+    }
+
+    void TearDown() override
+    {
+        // Nothing may still be on the network when the computer and the network manager go.
+        tabs.stop();
+        EXPECT_TRUE(eventually([&] { return tabs.idle(); }));
+        home.sealQueue().waitUntilSettled();
+    }
+
+    void set(Computer state)
+    {
+        ASSERT_TRUE(computer.reset());
+        wifi.computer = state == Computer::Off ? QString() : computer.door();
+        if (state == Computer::Silent)
+            ASSERT_TRUE(computer.silent());
+    }
+
+    /** Starts the watcher and waits for its first turn, which runs at once, to end. */
+    void startWatcher()
+    {
+        tabs.start();
+        ASSERT_TRUE(eventually([&] { return sleeper.sleeping(); }));
+    }
+
+    /** Ends the watcher's sleep and waits for the next turn to end. */
+    void nextTurn()
+    {
+        const qsizetype ended = sleeper.slept.size();
+        sleeper.wake();
+        ASSERT_TRUE(eventually([&] { return sleeper.slept.size() > ended && sleeper.sleeping(); }));
+    }
+
+    qsizetype carries()
+    {
+        qsizetype count = 0;
+        for (const auto &request : computer.log())
+            count += request.toObject().value(u"path").toString() == u"/api/phone/carry";
+        return count;
+    }
+
+    void keepNote(const QString &text)
+    {
+        auto kept = keepOnPhone(*home.pocket(), QStringLiteral("Notes"), QString(), text, QString());
+        ASSERT_TRUE(kept.has_value());
+        tabs.save(std::move(*kept));
+    }
+
+    qsizetype notesOnComputer(const QString &text)
+    {
+        qsizetype count = 0;
+        for (const auto &note : computer.notes())
+            count += note.toObject().value(u"text").toString() == text;
+        return count;
+    }
+
+    HouseholdComputer computer;
+    QNetworkAccessManager network;
+    MemoryStore store;
+    MemoryPreferences preferences;
+    Vault vault{store, preferences};
+    PhoneHome home{vault};
+    HouseholdWifi wifi{network};
+    VirtualClock clock;
+    SteppedSleeper sleeper{clock};
+    OutboxGate gate;
+    TabScreen tabs{{.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate}};
+};
+
+TEST(TabTexts, StatusRows)
+{
+    EXPECT_EQ(tabText::platformStatus(0), u"Platform on this phone");
+    EXPECT_EQ(tabText::platformStatus(2), u"Platform on this phone · 2 still waiting");
+    EXPECT_EQ(tabText::offStatus(0), u"Computer off · copy on this phone");
+    EXPECT_EQ(tabText::offStatus(2), u"Computer off · 2 waiting");
+}
+
+TEST_F(Tabs, TheWatcherFollowsTheComputer)
+{
+    struct Step {
+        Computer computer;
+        bool online;
+        QString status;
+        bool refreshes;
+        std::chrono::milliseconds sleepsAfter;
+    };
+    const QString platform = QStringLiteral("Platform on this phone");
+    const QString off = QStringLiteral("Computer off · copy on this phone");
+    const Step steps[] = {
+        {Computer::Off, false, off, false, 20s},      // Opening → Offline
+        {Computer::Off, false, off, false, 20s},      // Offline stays, status unchanged
+        {Computer::On, true, platform, true, 12s},    // Offline → Online after the refresh
+        {Computer::On, true, platform, false, 12s},   // the same computer within a minute: nothing done
+        {Computer::Silent, false, off, false, 20s},   // Online → Offline
+        {Computer::On, true, platform, true, 12s},
+        {Computer::Off, false, off, false, 20s},
+    };
+    EXPECT_EQ(tabs.status(), u"Opening the copy on this phone");
+
+    bool started = false;
+    int index = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(index++);
+        set(step.computer);
+        const qsizetype before = carries();
+        if (!started) {
+            startWatcher();
+            started = true;
+        } else {
+            nextTurn();
+        }
+        EXPECT_EQ(tabs.online(), step.online);
+        EXPECT_EQ(tabs.status(), step.status);
+        EXPECT_EQ(carries() - before, step.refreshes ? 1 : 0);
+        EXPECT_EQ(sleeper.slept.last(), step.sleepsAfter);
+    }
+}
+
+TEST_F(Tabs, StatusCountsWhatWaits)
+{
+    keepNote(QStringLiteral("first"));
+    keepNote(QStringLiteral("second"));
+    set(Computer::Off);
+    startWatcher();
+    EXPECT_EQ(tabs.status(), u"Computer off · 2 waiting");
+    EXPECT_EQ(tabs.waitingCount(), 2);
+
+    // The computer refuses notes for now: both stay waiting after the refresh.
+    set(Computer::On);
+    ASSERT_TRUE(computer.fail(QStringLiteral("/api/notes"), 500));
+    nextTurn();
+    EXPECT_TRUE(tabs.online());
+    EXPECT_EQ(tabs.status(), u"Platform on this phone · 2 still waiting");
+}
+
+TEST_F(Tabs, RefreshesAtMostOnceAMinuteWhileNothingWaits)
+{
+    set(Computer::On);
+    startWatcher();
+    for (int turn = 1; turn < 25; ++turn)
+        nextTurn();
+    // 25 turns 12 seconds apart span 288 seconds: a refresh at the start and one each time a minute has passed.
+    EXPECT_EQ(carries(), 5);
+    EXPECT_TRUE(tabs.online());
+}
+
+TEST_F(Tabs, ANoteKeptDuringAWatcherRefreshSurvivesAndGoesOutNext)
+{
+    set(Computer::On);
+    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 800));
+    tabs.start();
+    // The first turn is waiting on the carry when the user keeps a note.
+    ASSERT_TRUE(eventually([&] { return carries() == 1; }));
+    keepNote(QStringLiteral("milk and eggs"));
+    ASSERT_TRUE(eventually([&] { return sleeper.sleeping(); }));
+
+    // The refreshed copy came from an older snapshot: dropped, the note kept.
+    ASSERT_EQ(home.pocket()->outbox.size(), 1);
+    EXPECT_EQ(home.pocket()->notes.first().text, u"milk and eggs");
+    EXPECT_EQ(notesOnComputer(QStringLiteral("milk and eggs")), 0);
+
+    ASSERT_TRUE(computer.reset());
+    nextTurn();
+    EXPECT_TRUE(home.pocket()->outbox.isEmpty());
+    EXPECT_EQ(notesOnComputer(QStringLiteral("milk and eggs")), 1);
+    EXPECT_EQ(tabs.status(), u"Platform on this phone");
+    EXPECT_NE(home.pocket()->notes.first().time, u"on this phone");
+}
+
+TEST_F(Tabs, ANoteKeptDuringTheUsersLookSurvives)
+{
+    set(Computer::On);
+    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 800));
+    tabs.look();
+    EXPECT_EQ(tabs.status(), u"Looking on this Wi-Fi");
+    EXPECT_EQ(tabs.lookTitle(), u"Looking…");
+    ASSERT_TRUE(eventually([&] { return tabs.online(); }));
+    keepNote(QStringLiteral("call the plumber"));
+    ASSERT_TRUE(eventually([&] { return !tabs.busy(); }));
+
+    ASSERT_EQ(home.pocket()->outbox.size(), 1);
+    EXPECT_EQ(home.pocket()->notes.first().text, u"call the plumber");
+    EXPECT_EQ(tabs.status(), u"Platform on this phone · 1 still waiting");
+    // The sealed copy holds the note too.
+    ASSERT_TRUE(eventually([&] { return home.sealQueue().idle(); }));
+    const auto sealed = vault.openVault(QStringLiteral("a long passcode"));
+    ASSERT_TRUE(sealed.ok());
+    EXPECT_EQ(sealed->outbox.size(), 1);
+}
+
+TEST_F(Tabs, TheUsersLookWinsOverAWatcherTurnInFlight)
+{
+    set(Computer::Off);
+    startWatcher();
+    set(Computer::On);
+    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 800));
+    sleeper.wake();
+    // The watcher is on the network when the user presses the button.
+    ASSERT_TRUE(eventually([&] { return carries() == 1; }));
+    const int revision = tabs.revision();
+    tabs.look();
+    ASSERT_TRUE(eventually([&] { return !tabs.busy() && sleeper.sleeping(); }));
+
+    // One raise for the look, one for its save: the watcher's refresh did not stand.
+    EXPECT_EQ(tabs.revision(), revision + 2);
+    EXPECT_TRUE(tabs.online());
+    EXPECT_EQ(tabs.status(), u"Platform on this phone");
+}
+
+TEST_F(Tabs, TheWatcherEndsWhenTheTabsLeave)
+{
+    set(Computer::Off);
+    startWatcher();
+    tabs.stop();
+    const qsizetype probes = wifi.probes;
+    ASSERT_TRUE(eventually([&] { return !sleeper.sleeping(); }));
+    EXPECT_FALSE(tabs.watching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wifi.probes, probes);
+}
+
+TEST_F(Tabs, OpeningAPlatformPageNeedsTheComputer)
+{
+    tabs.onOpen(QStringLiteral("games/chess"));
+    EXPECT_EQ(tabs.platformPath(), u"/directory");
+
+    home.setOnline(true);
+    tabs.setSection(2);
+    tabs.showSavedCopy();
+    tabs.onOpen(QStringLiteral("games/chess"));
+    EXPECT_EQ(tabs.platformPath(), u"/games/chess");
+    EXPECT_EQ(tabs.section(), 0);
+    EXPECT_FALSE(tabs.showingCopy());
+    EXPECT_EQ(tabs.homeTabTitle(), u"Orbin");
+    EXPECT_TRUE(tabs.platformShown());
+
+    tabs.showSavedCopy();
+    EXPECT_EQ(tabs.homeTabTitle(), u"Copy");
+    EXPECT_FALSE(tabs.platformShown());
+    tabs.showPlatform();
+    EXPECT_EQ(tabs.platformPath(), u"/directory");
+    EXPECT_TRUE(tabs.platformShown());
+    tabs.onOpen(QString());
+    EXPECT_EQ(tabs.platformPath(), u"/directory");
+}
+
+TEST_F(Tabs, TheListTitleTakesTheNameWithOnePlus)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("+ann"), QStringLiteral("+ann")},
+        {QStringLiteral("a+n+n"), QStringLiteral("+ann")},
+        {QString(), QStringLiteral("OrbinHaveN")},
+        {QStringLiteral("++"), QStringLiteral("OrbinHaveN")},
+    };
+    for (const auto &[name, title] : cases) {
+        Pocket pocket = *home.pocket();
+        pocket.name = name;
+        tabs.save(pocket);
+        EXPECT_EQ(tabs.listTitle(), title) << name.toStdString();
+    }
+}
+
+} // namespace

@@ -10,8 +10,8 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 

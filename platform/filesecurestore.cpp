@@ -83,7 +83,7 @@ void removeLeftoverTemporaries(const QString &folder)
     QDir dir(folder);
     for (const QString &service : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QDir serviceDir(dir.filePath(service));
-        for (const QString &name : serviceDir.entryList({QStringLiteral("*") + temporaryMark + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System))
+        for (const QString &name : serviceDir.entryList({QStringLiteral("*") + temporaryMark + QStringLiteral("*")}, QDir::Files | QDir::Hidden))
             removeIfAbandoned(QFile::encodeName(serviceDir.filePath(name)));
     }
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -75,21 +76,20 @@ Result<QString> sealForPerson(const EVP_PKEY *member, const QString &text)
     return encodeBase64(box);
 }
 
-Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText)
+namespace {
+
+/** The box's bytes when its form can hold a box at all; none otherwise. Costs no key work. */
+std::optional<QByteArray> boxBytes(const QString &boxText)
 {
-    auto own = p256::privateKeyFromScalar(raw);
-    if (!own)
-        return own.error();
-    return openSealed(own->get(), boxText);
+    auto box = decodeBase64(boxText);
+    if (!box || std::size_t(box->size()) < smallestBox || std::uint8_t(box->at(0)) != 0x04)
+        return std::nullopt;
+    return box;
 }
 
-Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
+Result<QString> openBox(const EVP_PKEY *own, const QByteArray &box)
 {
-    const auto box = decodeBase64(boxText);
-    if (!box || std::size_t(box->size()) < smallestBox || std::uint8_t(box->at(0)) != 0x04)
-        return OrbinError{personBoxText::sealed};
-    const auto bytes = bytesOf(*box);
-
+    const auto bytes = bytesOf(box);
     auto sender = p256::publicKeyFromPoint(bytes.subspan<keyOffset, p256::pointSize>());
     if (!sender)
         return sender.error();
@@ -98,7 +98,7 @@ Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
         return shared.error();
     const SecretBytes key = deriveBoxKey(shared->span());
 
-    const auto ciphertext = QByteArrayView(*box).sliced(qsizetype(textOffset), box->size() - qsizetype(smallestBox));
+    const auto ciphertext = QByteArrayView(box).sliced(qsizetype(textOffset), box.size() - qsizetype(smallestBox));
     auto plain = aesgcm::open(key.span().first<32>(), bytes.subspan<nonceOffset, aesgcm::nonceSize>(), ciphertext, bytes.last<aesgcm::tagSize>());
     if (!plain)
         return plain.error();
@@ -108,4 +108,26 @@ Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
     if (utf8.hasError() || text.isEmpty())
         return OrbinError{personBoxText::sealed};
     return text;
+}
+
+} // namespace
+
+Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText)
+{
+    // The box's form first: a text that cannot be a box is refused before the private key is built.
+    const auto box = boxBytes(boxText);
+    if (!box)
+        return OrbinError{personBoxText::sealed};
+    auto own = p256::privateKeyFromScalar(raw);
+    if (!own)
+        return own.error();
+    return openBox(own->get(), *box);
+}
+
+Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
+{
+    const auto box = boxBytes(boxText);
+    if (!box)
+        return OrbinError{personBoxText::sealed};
+    return openBox(own, *box);
 }

@@ -58,12 +58,15 @@ std::optional<QString> admitFormProblem(const AdmitForm &form)
     return std::nullopt;
 }
 
-QString phoneMac(SecureItems &items, RandomSource &random)
+Result<QString> phoneMac(SecureItems &items, RandomSource &random)
 {
     const std::optional<QString> stored = items.readSecureItem(account::link);
     if (stored && !stored->isEmpty())
         return *stored;
     const QString mac = newPhoneMac(random);
+    // An empty mac would be stored, sent as the cookie and leave every request unsigned.
+    if (mac.isEmpty())
+        return OrbinError{admissionText::noIdentifier};
     // A failed write is harmless: sealing the copy writes its mac there again.
     (void)items.writeSecureItem(account::link, mac);
     return mac;
@@ -101,13 +104,15 @@ QCoro::Task<Result<Pocket>> admitPhone(QNetworkAccessManager &network, Vault &va
     co_return pocket;
 }
 
-QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, AdmitForm form)
+QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, AdmitForm form, RandomSource &random)
 {
     if (std::optional<QString> problem = admitFormProblem(form))
         co_return OrbinError{*problem};
-    const QString mac = phoneMac(vault.items());
+    const Result<QString> mac = phoneMac(vault.items(), random);
+    if (!mac)
+        co_return mac.error();
     const DeviceKeyTexts key = makeDeviceKey();
-    auto admitted = co_await admitPhone(network, vault, key, form.door, mac, phoneName(form.name), form.sealPublic, form.pass);
+    auto admitted = co_await admitPhone(network, vault, key, form.door, *mac, phoneName(form.name), form.sealPublic, form.pass);
     if (admitted)
         installDeviceKey(admitted.value());
     co_return admitted;

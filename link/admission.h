@@ -27,6 +27,7 @@ inline const QString nameTooShort = QStringLiteral("Choose a name with at least 
 inline const QString passcodeTooShort = QStringLiteral("Use a passcode of 8 or more characters.");
 inline const QString passcodesDiffer = QStringLiteral("Type the same passcode twice.");
 inline const QString matchWords = QStringLiteral("Match the six words on the computer first.");
+inline const QString noIdentifier = QStringLiteral("This phone could not make its identifier.");
 } // namespace admissionText
 
 /** What the first-run screen holds when the admit button is pressed. */
@@ -46,8 +47,12 @@ QString phoneName(const QString &typed);
 /** The note of the first check the form fails, in the screen's order; none when all pass. */
 std::optional<QString> admitFormProblem(const AdmitForm &form);
 
-/** The phone's identifier from the secure store, made and stored when missing or empty. */
-QString phoneMac(SecureItems &items, RandomSource &random = systemRandom());
+/**
+ * The phone's identifier from the secure store, made and stored when missing
+ * or empty. Fails with "This phone could not make its identifier." when the
+ * random source cannot make one; nothing is stored then.
+ */
+Result<QString> phoneMac(SecureItems &items, RandomSource &random = systemRandom());
 
 /**
  * Joins, registers, builds the first copy with the carry, refreshes it and
@@ -58,9 +63,11 @@ QString phoneMac(SecureItems &items, RandomSource &random = systemRandom());
                                                      QString mac, QString name, QString sealPublic, QString passcode);
 
 /**
- * The admit button: checks the form, takes the mac and a new device key,
+ * The admit button: checks the form, takes the mac (made from `random` when
+ * there is none yet) and a new device key,
  * runs the admission and installs the sealed copy's key. On success the
  * caller hands the copy and the passcode to the home; on failure it shows
  * the error's description.
  */
-[[nodiscard]] QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, AdmitForm form);
+[[nodiscard]] QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, AdmitForm form,
+                                                RandomSource &random = systemRandom());

@@ -103,7 +103,8 @@ QCoro::Task<std::optional<FoundDoor>> HttpProber::probe(QString door, QString ex
 
 QCoro::Task<std::optional<FoundDoor>> probeGroup(ComputerProber &prober, QStringList hosts, QString expectedPublic, QPointer<Cancellation> cancellation)
 {
-    if (hosts.isEmpty())
+    // A cancellation that has already fired will not fire again for the children.
+    if (hosts.isEmpty() || (cancellation && cancellation->isCancelled()))
         co_return std::nullopt;
     auto group = std::make_shared<Group>();
     group->running = hosts.size();
@@ -119,11 +120,13 @@ QCoro::Task<std::optional<FoundDoor>> probeGroup(ComputerProber &prober, QString
 QCoro::Task<std::optional<FoundDoor>> findComputer(const InterfaceList &interfaces, ComputerProber &prober, QString expectedPublic,
                                                    QPointer<Cancellation> cancellation)
 {
+    auto stopped = [&cancellation] { return cancellation && cancellation->isCancelled(); };
+    if (stopped())
+        co_return std::nullopt;
     const QStringList addresses = localAddresses(interfaces);
     const QStringList prefixes = subnetPrefixes(addresses);
     if (prefixes.isEmpty())
         co_return std::nullopt;
-    auto stopped = [&cancellation] { return cancellation && cancellation->isCancelled(); };
 
     if (auto found = co_await probeGroup(prober, nearHosts(addresses), expectedPublic, cancellation))
         co_return found;

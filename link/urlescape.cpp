@@ -16,7 +16,7 @@ QString trimmedDoor(const QString &door)
 
 QString escapeQuery(const QString &text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!$&'()*+,;=:@/?")));
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!$'()*,;:@/?")));
 }
 
 QString escapePath(const QString &text)

@@ -9,9 +9,11 @@
 QString trimmedDoor(const QString &door);
 
 /**
- * Percent-encodes every UTF-8 byte outside the URL query set (letters,
- * digits, unreserved marks, sub-delimiters, ":", "@", "/" and "?"), so "&",
- * "=", "+" and base64 text pass as they are.
+ * Percent-encodes a value for a URL query: every UTF-8 byte outside the query
+ * set (letters, digits, unreserved marks, sub-delimiters, ":", "@", "/" and
+ * "?"), and also "&", "=" and "+". Those three are legal in a query but split
+ * it into items or read as a space, so a value holding them would arrive cut
+ * short or changed ("fish & chips" as "fish ").
  */
 QString escapeQuery(const QString &text);
 

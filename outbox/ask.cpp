@@ -55,18 +55,20 @@ QCoro::Task<> askAction(QNetworkAccessManager &network, QString searchText, bool
     const Pocket asked = page.pocket();
     const bool watched = !page.owner.isNull();
     const auto answer = co_await askComputer(network, asked.door, asked.mac, question, asked.ask, page.cancellation);
-    if ((watched && !page.owner) || (page.cancellation && page.cancellation->isCancelled()))
-        co_return;
+    const bool pageGone = (watched && !page.owner) || (page.cancellation && page.cancellation->isCancelled());
 
     // 5. A failure is shown and not stored.
     if (!answer) {
-        page.setBanner(answer.error().description());
+        if (!pageGone)
+            page.setBanner(answer.error().description());
         co_return;
     }
 
     // 6. The exchange joins the copy as it is now: it may have changed meanwhile.
+    //    It is kept whatever became of the page; only the banner went with it.
     Pocket pocket = page.pocket();
     pocket.ask = withExchange(std::move(pocket.ask), question, *answer);
     page.save(std::move(pocket));
-    page.setBanner(QString());
+    if (!pageGone)
+        page.setBanner(QString());
 }

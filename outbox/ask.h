@@ -39,13 +39,19 @@ QList<AskTurn> withExchange(QList<AskTurn> ask, const QString &question, const Q
 [[nodiscard]] QCoro::Task<Result<QString>> askComputer(QNetworkAccessManager &network, QString door, QString mac, QString question,
                                                        QList<AskTurn> ask, QPointer<Cancellation> cancellation = {});
 
-/** What the Ask button works with on its page. Every function is called on the interface thread. */
+/**
+ * What the Ask button works with on its page. Every function is called on the
+ * interface thread. `pocket` and `save` reach the open copy itself (the home's
+ * copy and the tab screen's save), so they must stay callable after the page
+ * has gone; only `setBanner` belongs to the page.
+ */
 struct AskPage {
     std::function<Pocket()> pocket;         // the open copy as it is at that moment
-    std::function<void(Pocket)> save;       // the page's save, which seals the copy
+    std::function<void(Pocket)> save;       // the open copy's save, which seals it
     std::function<void(QString)> setBanner;
     // When given: the page's object and its task's cancellation. Once the
-    // object is gone or the task is cancelled, the answer changes nothing.
+    // object is gone or the task is cancelled, the banner is left alone; an
+    // answer that arrived is still kept.
     QPointer<QObject> owner = {};
     QPointer<Cancellation> cancellation = {};
 };
@@ -54,5 +60,7 @@ struct AskPage {
  * The Ask button: an empty question does nothing; with the computer off the
  * banner says so; otherwise the banner reads "Asking…" until the answer is
  * added to the copy as it is then (and saved) or the failure's text is shown.
+ * Once the computer has answered, the exchange is kept even when the page
+ * has gone meanwhile.
  */
 [[nodiscard]] QCoro::Task<> askAction(QNetworkAccessManager &network, QString searchText, bool online, AskPage page);

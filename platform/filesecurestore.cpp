@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +49,110 @@ bool syncFolder(const QByteArray &folder)
     return synced;
 }
 
+int lockFile(int fd, int how)
+{
+    int result;
+    do
+        result = ::flock(fd, how);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+/**
+ * Removes a temporary whose writer is gone. A writer holds the lock on its
+ * temporary from creation until the rename, and a process that dies lets go
+ * of it, so a temporary that can be locked at once is a leftover. The name
+ * is removed only while it still names the file that was locked.
+ */
+void removeIfAbandoned(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    if (lockFile(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            ::unlink(path.constData());
+    }
+    ::close(fd);
+}
+
 void removeLeftoverTemporaries(const QString &folder)
 {
     QDir dir(folder);
     for (const QString &service : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QDir serviceDir(dir.filePath(service));
         for (const QString &name : serviceDir.entryList({QStringLiteral("*") + temporaryMark + QStringLiteral("*")}, QDir::Files | QDir::Hidden))
-            serviceDir.remove(name);
+            removeIfAbandoned(QFile::encodeName(serviceDir.filePath(name)));
     }
+}
+
+/** A new temporary file, open and locked by this writer until it is closed. */
+class LockedTemporary
+{
+public:
+    /** Creates the file from the mkstemp pattern; check `isOpen`. */
+    explicit LockedTemporary(const QByteArray &pattern)
+    {
+        // A store opening elsewhere may sweep the file between its creation and
+        // the lock; it is then gone from the folder, and another name is taken.
+        for (int attempt = 0; attempt < 8 && m_fd < 0; ++attempt) {
+            m_path = pattern;
+            // mkstemp creates the file 0600 and never reuses a name another writer holds.
+            const int fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+            if (fd < 0)
+                return;
+            struct stat info {};
+            if (lockFile(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+                m_fd = fd;
+            else
+                ::close(fd);
+        }
+    }
+    ~LockedTemporary()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LockedTemporary(const LockedTemporary &) = delete;
+    LockedTemporary &operator=(const LockedTemporary &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    const QByteArray &path() const { return m_path; }
+
+    /** A write that failed for real: the temporary goes at once. */
+    StoreStatus abandon()
+    {
+        ::unlink(m_path.constData());
+        return StoreStatus::Failure;
+    }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
+};
+
+/**
+ * Makes the folder and any missing folders above it, each 0700 whatever the
+ * umask: mkdir's mode is only ever narrowed by the umask, and the chmod
+ * settles what a narrower one took away. Folders that exist are left alone.
+ */
+bool makePrivateFolders(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) == 0)
+        return ::chmod(path.constData(), 0700) == 0;
+    if (errno == EEXIST)
+        return true;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (errno != ENOENT || slash <= 0)
+        return false;
+    if (!makePrivateFolders(path.first(slash)))
+        return false;
+    if (::mkdir(path.constData(), 0700) == 0)
+        return ::chmod(path.constData(), 0700) == 0;
+    return errno == EEXIST;
 }
 
 } // namespace
@@ -83,10 +180,9 @@ bool FileSecureStore::ensureFolder(const QString &path) const
 {
     for (const QString &folder : {m_folder, path}) {
         const QByteArray native = QFile::encodeName(folder);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-            if (errno != ENOENT || !QDir().mkpath(folder))
-                return false;
-        }
+        if (!makePrivateFolders(native))
+            return false;
+        // The store's own two folders are made private even when they were there before.
         if (::chmod(native.constData(), 0700) != 0)
             return false;
     }
@@ -145,42 +241,34 @@ StoreStatus FileSecureStore::writeAtomically(const QString &service, const QStri
         return StoreStatus::Failure;
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const QByteArray target = QFile::encodeName(folder + u'/' + account);
-    QByteArray temporary = QFile::encodeName(folder + u'/' + account + temporaryMark + QStringLiteral("XXXXXX"));
+    const QByteArray pattern = QFile::encodeName(folder + u'/' + account + temporaryMark + QStringLiteral("XXXXXX"));
 
     if (!proceed(WriteStep::CreateTemporary))
         return StoreStatus::Failure;
-    // mkstemp creates the file 0600 and never reuses a name another writer holds.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    // The temporary stays open, and so locked, until it has been renamed over
+    // the item: a store opening in another process meanwhile leaves it alone.
+    // Leaving early closes it as a crash would, and the next opening sweeps it.
+    LockedTemporary temporary(pattern);
+    if (!temporary.isOpen())
         return StoreStatus::Failure;
-    auto abandon = [&] {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return StoreStatus::Failure;
-    };
     const qsizetype half = value.size() / 2;
     if (!proceed(WriteStep::WriteFirstHalf))
-        return ::close(fd), StoreStatus::Failure;
-    if (!writeAll(fd, value.constData(), half))
-        return abandon();
-    if (!proceed(WriteStep::WriteSecondHalf))
-        return ::close(fd), StoreStatus::Failure;
-    if (!writeAll(fd, value.constData() + half, value.size() - half))
-        return abandon();
-    if (!proceed(WriteStep::SyncFile))
-        return ::close(fd), StoreStatus::Failure;
-    if (::fsync(fd) != 0)
-        return abandon();
-    if (::close(fd) != 0) {
-        ::unlink(temporary.constData());
         return StoreStatus::Failure;
-    }
+    if (!writeAll(temporary.fd(), value.constData(), half))
+        return temporary.abandon();
+    if (!proceed(WriteStep::WriteSecondHalf))
+        return StoreStatus::Failure;
+    if (!writeAll(temporary.fd(), value.constData() + half, value.size() - half))
+        return temporary.abandon();
+    if (!proceed(WriteStep::SyncFile))
+        return StoreStatus::Failure;
+    // The flush reports any write error; closing after it has nothing left to report.
+    if (::fsync(temporary.fd()) != 0)
+        return temporary.abandon();
     if (!proceed(WriteStep::Rename))
         return StoreStatus::Failure;
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return StoreStatus::Failure;
-    }
+    if (::rename(temporary.path().constData(), target.constData()) != 0)
+        return temporary.abandon();
     if (!proceed(WriteStep::SyncFolder))
         return StoreStatus::Failure;
     // The rename is in place; a failed flush of the folder only weakens durability.

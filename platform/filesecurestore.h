@@ -10,7 +10,10 @@
  * folders 0700 and the files 0600. Every write goes to a temporary file in the
  * same folder, is flushed to disk and renamed over the old file, and the folder
  * is flushed too, so a crash or a full disk mid-write leaves the old value or
- * the new one, never neither.
+ * the new one, never neither. Opening the store sweeps the temporaries that
+ * crashed writes left behind; a writer holds a lock on its temporary until the
+ * rename, so a second process opening the store meanwhile leaves it alone.
+ * Every folder the store makes is 0700 whatever the process umask.
  */
 class FileSecureStore final : public SecureStore
 {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -149,6 +151,33 @@ const ModeCase modeCases[] = {{"fresh_folder", false}, {"open_folder_and_item", 
 
 INSTANTIATE_TEST_SUITE_P(Table, PrivateModes, ::testing::ValuesIn(modeCases), [](const auto &info) { return std::string(info.param.label); });
 
+/** Sets the process umask for one scope. */
+class UmaskScope
+{
+public:
+    explicit UmaskScope(mode_t mask) : m_saved(::umask(mask)) {}
+    ~UmaskScope() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+TEST(PrivateModes, EveryFolderTheStoreMakesIs0700UnderAnOpenUmask)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + u"/data"_qs;
+    const QString app = data + u"/app"_qs;
+    const QString root = app + u"/secure"_qs;
+    {
+        UmaskScope open(0);
+        FileSecureStore store(root);
+        ASSERT_EQ(store.add(service, u"item"_qs, "secret"), StoreStatus::Success);
+    }
+    for (const QString &folder : {data, app, root, root + u'/' + service})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    EXPECT_EQ(modeOf(root + u'/' + service + u"/item"_qs), 0600u);
+}
+
 // --- names ---
 
 class RefusedNames : public ::testing::TestWithParam<const char *>
@@ -256,6 +285,51 @@ TEST(Temporaries, LeftoversOfEveryServiceAreRemovedAtStart)
     QByteArray value;
     EXPECT_EQ(restarted.copyMatching(u"other.service"_qs, u"item"_qs, value), StoreStatus::Success);
     EXPECT_EQ(value, QByteArray("kept too"));
+}
+
+TEST(Temporaries, AStoreOpeningDuringAWriteLeavesItsTemporaryAlone)
+{
+    StoreFolder folder;
+    FileSecureStore writer(folder.root());
+    ASSERT_EQ(writer.add(service, u"item"_qs, "old"), StoreStatus::Success);
+    // Another instance of the app opens the store at every point of the write.
+    int opened = 0;
+    writer.setInterruption([&](WriteStep) {
+        FileSecureStore second(folder.root());
+        ++opened;
+        return true;
+    });
+    EXPECT_EQ(writer.update(service, u"item"_qs, "new"), StoreStatus::Success);
+    EXPECT_EQ(writer.add(service, u"fresh"_qs, "fresh"), StoreStatus::Success);
+    EXPECT_EQ(opened, 12);
+    EXPECT_EQ(folder.read(u"item"_qs), QByteArray("new"));
+    EXPECT_EQ(folder.read(u"fresh"_qs), QByteArray("fresh"));
+    EXPECT_EQ(folder.filesOfService(), (QStringList{u"fresh"_qs, u"item"_qs}));
+}
+
+TEST(Temporaries, ASecondProcessOpeningTheStoreLosesNoSave)
+{
+    StoreFolder folder;
+    QProcess writer;
+    writer.setProgram(QStringLiteral(ORBIN_FILESTORE_WRITER_BIN));
+    writer.setArguments({folder.root(), u"100"_qs});
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start();
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    // This process plays the second instance of the app, opening the store again and again while the writer saves.
+    int opened = 0;
+    while (!writer.waitForFinished(0)) {
+        FileSecureStore second(folder.root());
+        ++opened;
+    }
+    const QByteArray said = writer.readAll();
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 0) << said.constData();
+    EXPECT_GT(opened, 0);
+    const auto last = folder.read(u"orbin.phone.vault"_qs);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(last->startsWith("save 99 ")) << last->left(16).constData();
+    EXPECT_EQ(folder.filesOfService(), QStringList{u"orbin.phone.vault"_qs});
 }
 
 /**

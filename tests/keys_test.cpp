@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -454,6 +455,25 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"PointOffTheCurve", [](const TestKey &m) { return withByte(m, 64, 0x01); }, Refusal::Library},
         OpenCase{"AnotherMembersBox", [](const TestKey &) { return *sealForPerson(TestKey().texts.devicePublic, u"hello"_qs); }, Refusal::Library}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PersonBox, TheBoxFormIsCheckedBeforeAnyKeyWork)
+{
+    // A scalar of zeros is no private key: any refusal other than the library's came before the key was built.
+    const std::array<std::uint8_t, 32> zeros{};
+    TestKey member;
+    QByteArray compressed = validBox(member);
+    compressed[0] = 0x02;
+    for (const QString &box : {encodeBase64(validBox(member).left(92)), encodeBase64(compressed), u"!not base64"_qs, QString()}) {
+        auto opened = openSealed(zeros, box);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_TRUE(opened.error().isOrbin()) << opened.error().description().toStdString();
+        EXPECT_EQ(opened.error().description(), u"Sealed message"_qs);
+    }
+    // A box of the right form does reach the key, and the bad scalar is the library's refusal.
+    auto opened = openSealed(zeros, encodeBase64(validBox(member)));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_FALSE(opened.error().isOrbin());
+}
 
 TEST(PersonBox, SealingNeedsAP256KeyFromTheMember)
 {

@@ -3,6 +3,7 @@
 // against the reference household computer.
 #include "copy/secureitems.h"
 #include "copy/vault.h"
+#include "fakes.h"
 #include "home/devicekey.h"
 #include "householdcomputer.h"
 #include "link/admission.h"
@@ -55,6 +56,12 @@ TEST(AdmitForm, ChecksInOrderAndReportsOnlyTheFirst)
         {"short name and short passcode", [](AdmitForm &f) { f.name = u"K"_qs; f.pass = f.again = u"short"_qs; }, admissionText::nameTooShort},
         {"seven characters", [](AdmitForm &f) { f.pass = f.again = u"1234567"_qs; }, admissionText::passcodeTooShort},
         {"eight characters", [](AdmitForm &f) { f.pass = f.again = u"12345678"_qs; }, std::nullopt},
+        // Counted as the user sees them: a thumb with its skin tone is one character, not two or four units.
+        {"seven emoji with skin tones", [](AdmitForm &f) { f.pass = f.again = QString(u"\U0001F44D\U0001F3FD"_qs).repeated(7); },
+         admissionText::passcodeTooShort},
+        {"eight emoji with skin tones", [](AdmitForm &f) { f.pass = f.again = QString(u"\U0001F44D\U0001F3FD"_qs).repeated(8); }, std::nullopt},
+        {"seven letters with combining accents", [](AdmitForm &f) { f.pass = f.again = u"e\u0301"_qs.repeated(7); },
+         admissionText::passcodeTooShort},
         {"trailing space", [](AdmitForm &f) { f.again = passcode + u' '; }, admissionText::passcodesDiffer},
         {"differ and unconfirmed", [](AdmitForm &f) { f.again = u"other passcode"_qs; f.confirmed = false; }, admissionText::passcodesDiffer},
         {"unconfirmed", [](AdmitForm &f) { f.confirmed = false; }, admissionText::matchWords},
@@ -162,6 +169,48 @@ TEST_F(Admission, RefusalsBecomeTheNote)
     }
     // The mac was kept for the next press.
     EXPECT_TRUE(vault.items().readSecureItem(account::link).has_value());
+}
+
+TEST_F(Admission, ARandomSourceThatFailsStopsItBeforeAnythingIsStoredOrSent)
+{
+    ScriptedRandom broken;
+    broken.fail = true;
+    const auto admitted = QCoro::waitFor(admit(network, vault, form(), broken));
+    ASSERT_FALSE(admitted.ok());
+    EXPECT_TRUE(admitted.error().isOrbin());
+    EXPECT_EQ(admitted.error().description(), u"This phone could not make its identifier."_qs);
+    EXPECT_EQ(store.writes, 0) << "no empty identifier is stored";
+    EXPECT_FALSE(vault.items().readSecureItem(account::link).has_value());
+    EXPECT_TRUE(computer.log().isEmpty()) << "no join goes out";
+    EXPECT_FALSE(vault.isSetUp());
+}
+
+TEST_F(Admission, ASealThatFailsGivesTheLockText)
+{
+    ScriptedRandom broken;
+    broken.fail = true;
+    Vault brokenVault{store, preferences, broken};
+    struct Case {
+        const char *what;
+        Vault &vault;
+        bool refuseWrites;
+    };
+    const QList<Case> cases = {
+        {"the store refuses the record", vault, true},
+        {"the random source fails at sealing", brokenVault, false},
+    };
+    // An identifier from an earlier press: the seal is the first thing to need the store or the random source.
+    ASSERT_TRUE(vault.items().writeSecureItem(account::link, u"0a:1b:2c:3d:4e:5f"_qs));
+    for (const Case &c : cases) {
+        store.failWrites = c.refuseWrites;
+        const auto admitted = QCoro::waitFor(admit(network, c.vault, form()));
+        store.failWrites = false;
+        ASSERT_FALSE(admitted.ok()) << c.what;
+        EXPECT_TRUE(admitted.error().isOrbin()) << c.what;
+        EXPECT_EQ(admitted.error().description(), u"This phone could not lock its copy."_qs) << c.what;
+        EXPECT_TRUE(computer.phones().contains(u"0a:1b:2c:3d:4e:5f"_qs)) << c.what << ": the computer had admitted it";
+        EXPECT_FALSE(vault.isSetUp()) << c.what;
+    }
 }
 
 TEST_F(Admission, AnUnreachableComputerGivesTheTransportsDescription)

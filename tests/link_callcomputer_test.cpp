@@ -6,6 +6,7 @@
 #include "link/callcomputer.h"
 #include "link/jsontext.h"
 #include "link/signingrule.h"
+#include "link/urlescape.h"
 #include "loopbackhttp.h"
 #include "platform/base64.h"
 #include "platform/p256.h"
@@ -121,10 +122,17 @@ TEST_F(CallComputer, SignedGetPutsTheSignatureInTheQuery)
         const qsizetype sigAt = target.indexOf("&sig=");
         const qsizetype publicAt = target.indexOf("&public=");
         ASSERT_TRUE(nonceAt < sigAt && sigAt < publicAt);
-        const QString nonce = QString::fromLatin1(target.mid(nonceAt + 6, sigAt - nonceAt - 6));
-        const QString signature = QString::fromLatin1(target.mid(sigAt + 5, publicAt - sigAt - 5));
-        const QString publicKey = QString::fromLatin1(target.mid(publicAt + 8));
-        // base64's "+", "/" and "=" stand unescaped
+        const QByteArray rawSignature = target.mid(sigAt + 5, publicAt - sigAt - 5);
+        const QByteArray rawPublic = target.mid(publicAt + 8);
+        // base64's "+" and "=" travel escaped, or a reader would take them for a space and a separator; "/" stands as it is
+        for (const QByteArray &raw : {rawSignature, rawPublic}) {
+            EXPECT_FALSE(raw.contains('+') || raw.contains('=') || raw.contains('&')) << raw.constData();
+            EXPECT_FALSE(raw.contains("%2F")) << raw.constData();
+        }
+        EXPECT_TRUE(rawPublic.endsWith("%3D%3D")) << rawPublic.constData();
+        const QString nonce = QString::fromLatin1(QByteArray::fromPercentEncoding(target.mid(nonceAt + 6, sigAt - nonceAt - 6)));
+        const QString signature = QString::fromLatin1(QByteArray::fromPercentEncoding(rawSignature));
+        const QString publicKey = QString::fromLatin1(QByteArray::fromPercentEncoding(rawPublic));
         EXPECT_EQ(publicKey, keyTexts.devicePublic);
         EXPECT_EQ(signature.size(), 88);
         EXPECT_TRUE(verifies(u"shares"_qs, nonce, {u"shares"_qs}, signature));
@@ -247,6 +255,22 @@ TEST(JsonText, Table)
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(jsonText(value), text) << text.toStdString();
+}
+
+TEST(EscapeQuery, ValuesKeepTheirSeparatorsAndPlusSigns)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {u"fish & chips"_qs, u"fish%20%26%20chips"_qs},
+        {u"a+b=c"_qs, u"a%2Bb%3Dc"_qs},
+        {u"3e:91/x?y@z!$'()*,;"_qs, u"3e:91/x?y@z!$'()*,;"_qs},
+        {u"caf\u00e9 #1%"_qs, u"caf%C3%A9%20%231%25"_qs},
+    };
+    for (const auto &[value, escaped] : cases) {
+        EXPECT_EQ(escapeQuery(value), escaped) << value.toStdString();
+        // What a reader splitting the query at "&" and "=" and percent-decoding gets back.
+        const QUrlQuery query(u"v="_qs + escapeQuery(value) + u"&w=1"_qs);
+        EXPECT_EQ(query.queryItemValue(u"v"_qs, QUrl::FullyDecoded), value) << value.toStdString();
+    }
 }
 
 } // namespace

@@ -146,6 +146,18 @@ TEST(Discovery, GroupReturnsTheFirstAnswerAfterItsSiblingsEnd)
     EXPECT_EQ(prober.cancelledCount, 19);
 }
 
+TEST(Discovery, AnAlreadyCancelledSearchProbesNothing)
+{
+    FixedInterfaces interfaces({u"192.168.1.5"_qs});
+    ScriptedProber prober;
+    prober.answers.insert(u"http://192.168.1.6:4782"_qs, {0, u"HOME"_qs});
+    Cancellation cancellation;
+    cancellation.cancel();
+    EXPECT_FALSE(QCoro::waitFor(findComputer(interfaces, prober, QString(), &cancellation)).has_value());
+    EXPECT_FALSE(QCoro::waitFor(probeGroup(prober, hostRange(u"192.168.1"_qs, 1, 20), QString(), &cancellation)).has_value());
+    EXPECT_EQ(prober.asked, QStringList());
+}
+
 TEST(Discovery, ADifferentKeyIsPassedOverAndTheSearchGoesOn)
 {
     FixedInterfaces interfaces({u"192.168.1.5"_qs});
@@ -184,10 +196,8 @@ TEST(Discovery, ProbeAnswerTable)
     for (const Case &c : cases) {
         const auto found = readSealAnswer(u"http://192.168.1.2:4782"_qs, c.status, c.body, c.expected);
         EXPECT_EQ(found.has_value(), c.found) << c.what;
-        if (found && c.found) {
-            EXPECT_EQ(found->words.size(), 6) << c.what;
-            EXPECT_EQ(found->words.first(), u"a") << c.what;
-        }
+        if (found && c.found)
+            EXPECT_EQ(found->words, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs, u"f"_qs})) << c.what;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -200,17 +202,50 @@ TEST_F(Ask, TheExchangeJoinsTheCopyAsItIsWhenTheAnswerArrives)
     EXPECT_EQ(questions().last()[u"history"].toArray().size(), 2) << "the history is the one at the tap";
 }
 
-TEST_F(Ask, APageThatWentAwayIsLeftAlone)
+TEST_F(Ask, AnAnswerIsKeptWhenItsPageWentAway)
 {
     ASSERT_TRUE(computer.delay(u"/api/ask"_qs, 100));
+    page.pocket.ask = turns(2);
+
+    // The page closed while the computer thought.
     auto owner = std::make_unique<QObject>();
-    AskPage watched = page.page();
-    watched.owner = owner.get();
-    auto asking = askAction(network, u"dinner?"_qs, true, watched);
+    AskPage closing = page.page();
+    closing.owner = owner.get();
+    auto asking = askAction(network, u"dinner?"_qs, true, closing);
     owner.reset();
     QCoro::waitFor(asking);
+    EXPECT_EQ(page.banners, QStringList{u"Asking\u2026"_qs}) << "no banner on a page that is gone";
+    ASSERT_EQ(page.saves.size(), 1);
+    EXPECT_EQ(contents(page.pocket.ask).mid(0, 3), (QStringList{u"turn 1"_qs, u"turn 2"_qs, u"dinner?"_qs}));
+
+    // The page's task was cancelled just as the answer came in.
+    Cancellation cancellation;
+    const auto cancelOnAnswer = QObject::connect(&network, &QNetworkAccessManager::finished, &cancellation, &Cancellation::cancel);
+    AskPage cancelled = page.page();
+    cancelled.cancellation = &cancellation;
+    page.banners.clear();
+    QCoro::waitFor(askAction(network, u"and dessert?"_qs, true, cancelled));
+    QObject::disconnect(cancelOnAnswer);
+    ASSERT_TRUE(cancellation.isCancelled());
+    EXPECT_EQ(page.banners, QStringList{u"Asking\u2026"_qs});
+    ASSERT_EQ(page.saves.size(), 2);
+    EXPECT_EQ(page.pocket.ask.size(), 6);
+    EXPECT_EQ(page.pocket.ask[4].content, u"and dessert?"_qs);
+    EXPECT_EQ(page.pocket.ask[5].role, u"assistant"_qs);
+}
+
+TEST_F(Ask, AQuestionCancelledBeforeItsAnswerLeavesEverythingAlone)
+{
+    ASSERT_TRUE(computer.delay(u"/api/ask"_qs, 5000));
+    page.pocket.ask = turns(2);
+    Cancellation cancellation;
+    AskPage cancelled = page.page();
+    cancelled.cancellation = &cancellation;
+    QTimer::singleShot(50, &cancellation, &Cancellation::cancel);
+    QCoro::waitFor(askAction(network, u"dinner?"_qs, true, cancelled));
     EXPECT_EQ(page.banners, QStringList{u"Asking\u2026"_qs});
     EXPECT_TRUE(page.saves.isEmpty());
+    EXPECT_EQ(contents(page.pocket.ask), contents(turns(2)));
 }
 
 } // namespace

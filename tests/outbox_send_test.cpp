@@ -219,6 +219,31 @@ TEST_F(OutboxPass, FirstMessageRemembersTheKeyAndTheMemberOpensIt)
     EXPECT_TRUE(target.startsWith(u"/api/person-key?name=ANN&mac=3e:91:07:c4:5b:d2&nonce="_qs)) << target.toStdString();
 }
 
+TEST_F(OutboxPass, NamesHoldingQuerySeparatorsGetTheirKeyAndTheirMessage)
+{
+    const QStringList names = {u"R&D"_qs, u"Fish & Chips=1+1"_qs};
+    QList<OutItem> items;
+    for (const QString &name : names) {
+        const QString key = computer.addMember(name);
+        ASSERT_FALSE(key.isEmpty()) << name.toStdString();
+        // The computer checks the signature over the name it decoded, and answers that member's key.
+        const auto fetched = QCoro::waitFor(fetchPersonKey(network, computer.door(), mac, name));
+        ASSERT_TRUE(fetched.ok()) << name.toStdString() << ": " << fetched.error().description().toStdString();
+        EXPECT_EQ(fetched.value(), key) << name.toStdString();
+        EXPECT_EQ(computer.log().last()[u"query"][u"name"].toString(), name);
+        items.append(message(name, u"For "_qs + name));
+    }
+
+    const Pocket result = pass(withOutbox(items));
+    EXPECT_TRUE(result.outbox.isEmpty());
+    const QJsonArray sends = computer.sends();
+    ASSERT_EQ(sends.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(sends[i][u"to"], names[i]);
+        EXPECT_EQ(sends[i][u"openedText"], u"For "_qs + names[i]) << "sealed to the right member's key";
+    }
+}
+
 TEST_F(OutboxPass, AFileIsSealedToTheMemberAlone)
 {
     const Pocket result = pass(withOutbox({file(u"Ann"_qs, u"eggs, flour"_qs, {}), file(u"ann"_qs, u"milk"_qs, u" my list "_qs)}));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The home and unlock screens, rendered offscreen and driven through their view models.
+#include "copy/secureitems.h"
 #include "copy/vault.h"
 #include "home/devicekey.h"
 #include "home/phonehome.h"
@@ -9,6 +10,7 @@
 #include "screens/homeview.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -130,6 +132,15 @@ TEST_F(HomeScreens, WrongPasscodeKeepsTheTextAndShowsTheNote)
     EXPECT_EQ(button->property("text").toString(), u"Unlock");
 
     model->setProperty("pass", QStringLiteral("wrong one"));
+    // What one opening reads from the store, to tell one opening from two below.
+    int readsBefore = store.readsOf(account::vault);
+    QMetaObject::invokeMethod(model, "unlock");
+    ASSERT_TRUE(eventually([&] { return !model->property("busy").toBool(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    const int readsOfOneOpening = store.readsOf(account::vault) - readsBefore;
+    ASSERT_GT(readsOfOneOpening, 0);
+
+    readsBefore = store.readsOf(account::vault);
     QMetaObject::invokeMethod(model, "unlock");
     EXPECT_EQ(button->property("text").toString(), u"Opening…");
     EXPECT_FALSE(button->isEnabled());
@@ -138,6 +149,9 @@ TEST_F(HomeScreens, WrongPasscodeKeepsTheTextAndShowsTheNote)
     QMetaObject::invokeMethod(model, "unlock");
 
     ASSERT_TRUE(eventually([&] { return !model->property("busy").toBool(); }));
+    // A second opening might still be running on its worker.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(store.readsOf(account::vault) - readsBefore, readsOfOneOpening) << "the second press started no second opening";
     EXPECT_EQ(note->property("text").toString(), u"That passcode does not open this phone.");
     EXPECT_EQ(field->property("text").toString(), u"wrong one");
     EXPECT_EQ(button->property("text").toString(), u"Unlock");

@@ -46,16 +46,16 @@ TEST_F(Fetches, PathsQueriesAndMacs)
     const QString door = server.door() + u'/';
     const QList<Case> cases = {
         {"directory", [&] { return rowsOf(searchDirectory(network, door, u"boiler & bins=1+2 caf\u00e9"_qs)); },
-         "/api/directory?q=boiler%20&%20bins=1+2%20caf%C3%A9", ""},
+         "/api/directory?q=boiler%20%26%20bins%3D1%2B2%20caf%C3%A9", ""},
         {"map search", [&] { return rowsOf(searchMaps(network, door, u"Elm St #4"_qs)); }, "/api/maps/search?q=Elm%20St%20%234", ""},
         {"nearby", [&] { return rowsOf(nearbyMaps(network, door, u"caf\u00e9"_qs)); }, "/api/maps/nearby?kind=caf%C3%A9", ""},
         {"news", [&] { return rowsOf(fetchNews(network, door)); }, "/api/life/news", ""},
         {"games", [&] { return rowsOf(fetchGames(network, door)); }, "/api/games", ""},
-        {"films", [&] { return rowsOf(fetchMovies(network, door, mac)); }, "/api/movies/library?mac=3e%2091&x", "ngmac=3e 91&x"},
-        {"calendar", [&] { return rowsOf(fetchCalendar(network, door, mac)); }, "/api/calendar?mac=3e%2091&x", "ngmac=3e 91&x"},
-        {"shares, unsigned without a key", [&] { return rowsOf(fetchShares(network, door, mac)); }, "/api/shares?mac=3e%2091&x", "ngmac=3e 91&x"},
+        {"films", [&] { return rowsOf(fetchMovies(network, door, mac)); }, "/api/movies/library?mac=3e%2091%26x", "ngmac=3e 91&x"},
+        {"calendar", [&] { return rowsOf(fetchCalendar(network, door, mac)); }, "/api/calendar?mac=3e%2091%26x", "ngmac=3e 91&x"},
+        {"shares, unsigned without a key", [&] { return rowsOf(fetchShares(network, door, mac)); }, "/api/shares?mac=3e%2091%26x", "ngmac=3e 91&x"},
         {"carry", [&] { auto c = QCoro::waitFor(fetchCarry(network, door, mac)); return c ? c->messages.size() : -1; },
-         "/api/phone/carry?mac=3e%2091&x", "ngmac=3e 91&x"},
+         "/api/phone/carry?mac=3e%2091%26x", "ngmac=3e 91&x"},
     };
     for (const Case &c : cases) {
         server.requests.clear();

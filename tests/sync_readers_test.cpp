@@ -112,7 +112,7 @@ TEST(RowReaders, MapHits)
          DirFields{u" Main St"_qs, u"Corner shop"_qs, {}, u"/maps?q=%20Main%20St"_qs}},
         {{{u"title"_qs, hundred}}, DirFields{hundred.left(80), {}, {}, u"/maps?q="_qs + hundred}},
         {{{u"name"_qs, u"Caf\u00e9 & Bar"_qs}, {u"about"_qs, QString(150, u'x')}},
-         DirFields{u"Caf\u00e9 & Bar"_qs, QString(140, u'x'), {}, u"/maps?q=Caf%C3%A9%20&%20Bar"_qs}},
+         DirFields{u"Caf\u00e9 & Bar"_qs, QString(140, u'x'), {}, u"/maps?q=Caf%C3%A9%20%26%20Bar"_qs}},
         {{{u"title"_qs, thumbAtTheCut}}, DirFields{thumbAtTheCut.chopped(1), {}, {}, u"/maps?q="_qs + QString(79, u'a') + u"%F0%9F%91%8D%F0%9F%8F%BDb"_qs}},
         {{{u"title"_qs, accentAtTheCut}}, DirFields{accentAtTheCut.chopped(1), {}, {}, u"/maps?q="_qs + QString(79, u'a') + u"e%CC%81b"_qs}},
         {{{u"display_name"_qs, u",,"_qs}}, std::nullopt},

@@ -3,6 +3,7 @@
 #include "householdcomputer.h"
 #include "householdphone.h"
 #include "sync/carry.h"
+#include "sync/placefetches.h"
 #include "sync/refreshcycle.h"
 
 #include <QJsonArray>
@@ -12,6 +13,8 @@
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -50,6 +53,31 @@ protected:
     QNetworkAccessManager network;
     Pocket phone;
 };
+
+TEST(PlaceSearches, QueriesReachTheComputerWhole)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    QNetworkAccessManager network;
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<Result<QList<DirRow>>>()> search;
+        QString item;
+        QString value;
+    };
+    const QString door = computer.door();
+    const QList<Case> cases = {
+        {"directory", [&] { return searchDirectory(network, door, u"fish & chips"_qs); }, u"q"_qs, u"fish & chips"_qs},
+        {"map search", [&] { return searchMaps(network, door, u"a+b=c & d"_qs); }, u"q"_qs, u"a+b=c & d"_qs},
+        {"nearby", [&] { return nearbyMaps(network, door, u"bed&breakfast"_qs); }, u"kind"_qs, u"bed&breakfast"_qs},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(QCoro::waitFor(c.search()).ok()) << c.what;
+        const QJsonObject query = computer.log().last()[u"query"].toObject();
+        EXPECT_EQ(query.keys(), QStringList{c.item}) << c.what;
+        EXPECT_EQ(query[c.item].toString(), c.value) << c.what;
+    }
+}
 
 TEST_F(RefreshCycle, AsksEachPlaceInTurnWithNoTwoRequestsInFlight)
 {

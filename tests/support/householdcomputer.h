@@ -83,6 +83,11 @@ public:
     bool reset() { return post(QStringLiteral("reset"), {}); }
 
     // The household.
+    /** Adds a member with a fresh key pair; the member's public key text, empty on failure. */
+    QString addMember(const QString &name)
+    {
+        return control("POST", QStringLiteral("member"), {{QStringLiteral("name"), name}}).value(QStringLiteral("public")).toString();
+    }
     /** Gives the member a new key pair; its new public key text, empty on failure. */
     QString changeMemberKey(const QString &name)
     {
@@ -100,7 +105,7 @@ public:
     bool fill(const QJsonObject &sizes) { return post(QStringLiteral("fill"), sizes); }
 
     // What the computer received.
-    /** Every request but the controls: method, path, target, cookie, body, status, start, end (ms). */
+    /** Every request but the controls: method, path, target, query (decoded), cookie, body, status, start, end (ms). */
     QJsonArray log() { return control("GET", QStringLiteral("log")).value(QStringLiteral("requests")).toArray(); }
     /** Messages phones sent: mac, from, to, box, copy, text, opened, openedText, time. */
     QJsonArray sends() { return control("GET", QStringLiteral("sends")).value(QStringLiteral("sends")).toArray(); }

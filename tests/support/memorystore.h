@@ -15,6 +15,7 @@ public:
     StoreStatus copyMatching(const QString &service, const QString &account, QByteArray &value) override
     {
         QMutexLocker lock(&m_mutex);
+        ++m_reads[account];
         auto it = m_items.find(key(service, account));
         if (it == m_items.end())
             return StoreStatus::ItemNotFound;
@@ -63,6 +64,13 @@ public:
         return *it;
     }
 
+    /** How many times an account was read, whether or not it was there. */
+    int readsOf(const QString &account) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_reads.value(account);
+    }
+
     bool failWrites = false;
     int writes = 0;
 
@@ -70,4 +78,5 @@ private:
     static QString key(const QString &service, const QString &account) { return service + u'\n' + account; }
     mutable QMutex m_mutex;
     QHash<QString, QByteArray> m_items;
+    QHash<QString, int> m_reads;
 };

@@ -56,6 +56,8 @@ HttpResponse ControlApi::serve(const HttpRequest &request)
         m_faults.reset();
         return done();
     }
+    if (what == u"member")
+        return member(body);
     if (what == u"member-key")
         return memberKey(body);
     if (what == u"message")
@@ -93,6 +95,16 @@ HttpResponse ControlApi::silent(const QJsonObject &body)
 {
     m_faults.silence(body.value(u"path").toString(), timesOf(body));
     return done();
+}
+
+HttpResponse ControlApi::member(const QJsonObject &body)
+{
+    const auto name = requiredText(body, u"name");
+    if (!name)
+        return badRequest(u"member needs a \"name\"."_qs);
+    if (m_state.members.find(*name))
+        return badRequest(u"Someone in this household is already called %1."_qs.arg(*name));
+    return HttpResponse::json(200, {{u"public"_qs, Members::publicText(m_state.members.add(*name))}});
 }
 
 HttpResponse ControlApi::memberKey(const QJsonObject &body)

@@ -24,6 +24,7 @@ private:
     HttpResponse delay(const QJsonObject &body);
     HttpResponse malformed(const QJsonObject &body);
     HttpResponse silent(const QJsonObject &body);
+    HttpResponse member(const QJsonObject &body);
     HttpResponse memberKey(const QJsonObject &body);
     HttpResponse message(const QJsonObject &body);
     HttpResponse fill(const QJsonObject &body);

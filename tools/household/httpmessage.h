@@ -15,7 +15,7 @@ struct HttpRequest {
     QByteArray method;
     QByteArray target; // path and query, exactly as sent
     QString path;      // percent-decoded, without the query
-    QList<QPair<QString, QString>> query; // percent-decoded; "+" stays "+", as the phone sends base64
+    QList<QPair<QString, QString>> query; // percent-decoded (so %26, %3D, %2B give "&", "=", "+"); a bare "+" stays "+"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHostAddress peer;

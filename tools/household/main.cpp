@@ -32,6 +32,7 @@ int main(int argc, char *argv[])
                                      "  POST /control/malformed {path, body, status?, times?}\n"
                                      "  POST /control/silent {path?, times?}   (no path: every path)\n"
                                      "  POST /control/reset\n"
+                                     "  POST /control/member {name} -> {public}   (a new member with a fresh key)\n"
                                      "  POST /control/member-key {name} -> {public}\n"
                                      "  POST /control/message {from, text, sealed, mac?}\n"
                                      "  POST /control/fill {directory, stories, storyChars, movies, events, shares}\n"

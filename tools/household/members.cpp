@@ -42,6 +42,12 @@ const Member *Members::find(const QString &name) const
     return const_cast<Members *>(this)->find(name);
 }
 
+Member &Members::add(const QString &name)
+{
+    m_members.push_back({name, true, freshKey()});
+    return m_members.back();
+}
+
 Member &Members::addWithoutKey(const QString &name)
 {
     m_members.push_back({name, true, nullptr});

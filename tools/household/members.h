@@ -29,6 +29,8 @@ public:
     /** The member of that name, ignoring case and surrounding blanks; null when none. */
     Member *find(const QString &name);
     const Member *find(const QString &name) const;
+    /** Adds an active member with a fresh key pair. */
+    Member &add(const QString &name);
     /** Adds a member without a key of the computer's (a phone's owner who is new here). */
     Member &addWithoutKey(const QString &name);
 

@@ -5,7 +5,11 @@
 
 qsizetype RequestLog::begin(const HttpRequest &request)
 {
-    m_entries.append({QString::fromLatin1(request.method), request.path, QString::fromUtf8(request.target),
+    QJsonObject query;
+    for (const auto &[key, value] : request.query)
+        if (!query.contains(key))
+            query.insert(key, value);
+    m_entries.append({QString::fromLatin1(request.method), request.path, QString::fromUtf8(request.target), query,
                       QString::fromUtf8(request.header("Cookie")), QString::fromUtf8(request.body), 0, m_clock.elapsed(), -1});
     return m_entries.size() - 1;
 }
@@ -25,6 +29,7 @@ QJsonArray RequestLog::toJson() const
         out.append(QJsonObject{{u"method"_qs, e.method},
                                {u"path"_qs, e.path},
                                {u"target"_qs, e.target},
+                               {u"query"_qs, e.query},
                                {u"cookie"_qs, e.cookie},
                                {u"body"_qs, e.body},
                                {u"status"_qs, e.status},

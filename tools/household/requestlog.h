@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 
 /**
@@ -27,6 +28,7 @@ private:
         QString method;
         QString path;
         QString target;
+        QJsonObject query; // the first decoded value of each query item, as the household read it
         QString cookie;
         QString body;
         int status = 0; // 0 while unanswered

@@ -5,6 +5,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype askTurnsShown = 6;

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import OrbinPhone
+
+// A note: its author line when it has one, then the text.
+PageRow {
+    required property var row
+
+    PageLabel {
+        visible: row.heading !== ""
+        text: row.heading
+        color: AppPalette.paletteGold
+        font.pixelSize: TextSize.footnote
+    }
+    PageLabel {
+        text: row.text
+    }
+}

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrbinPhone
+
+// One line of a place page: light text in the body size, dimmed when secondary.
+Label {
+    property bool secondary: false
+    Layout.fillWidth: true
+    wrapMode: Text.Wrap
+    color: AppPalette.paletteCream
+    opacity: secondary ? 0.6 : 1
+    font.pixelSize: TextSize.body
+    Accessible.name: text
+}

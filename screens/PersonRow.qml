@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Layouts
+import OrbinPhone
+
+// A member of the household and whether they are here.
+PageRow {
+    required property var row
+
+    RowLayout {
+        Layout.fillWidth: true
+        PageLabel {
+            text: row.text
+        }
+        PageLabel {
+            Layout.fillWidth: false
+            text: row.presence
+            color: row.active ? AppPalette.paletteGreen : AppPalette.paletteCream
+            secondary: !row.active
+            font.pixelSize: TextSize.footnote
+        }
+    }
+}

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import OrbinPhone
+
+// A title and, when there is one, its second line (what the entry is about, a story's deck).
+PageRow {
+    required property var row
+
+    PageLabel {
+        text: row.text
+    }
+    PageLabel {
+        visible: row.detail !== ""
+        text: row.detail
+        secondary: true
+        font.pixelSize: TextSize.subheadline
+    }
+}

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "roompagemodel.h"
+
+#include "screens/pagerows.h"
+
+RoomPageModel::RoomPageModel(QObject *parent)
+    : QObject(parent)
+    , m_page(&placePage(QString()))
+{
+    redraw();
+}
+
+void RoomPageModel::setHome(HomeView *home)
+{
+    if (m_home == home)
+        return;
+    disconnect(m_homeConnection);
+    m_home = home;
+    if (m_home)
+        m_homeConnection = connect(m_home, &HomeView::changed, this, &RoomPageModel::redraw);
+    Q_EMIT homeChanged();
+    redraw();
+}
+
+void RoomPageModel::setPlace(const QString &place)
+{
+    const PlacePage *page = &placePage(place);
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT placeChanged();
+    redraw();
+}
+
+RoomPageModel::Look RoomPageModel::rowLook() const
+{
+    switch (m_page->look) {
+    case RowLook::Message:
+        return MessageLook;
+    case RowLook::Note:
+        return NoteLook;
+    case RowLook::Person:
+        return PersonLook;
+    case RowLook::TwoLine:
+        return TwoLineLook;
+    case RowLook::Film:
+        return FilmLook;
+    case RowLook::None:
+        break;
+    }
+    return NoLook;
+}
+
+void RoomPageModel::setQuery(const QString &query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    Q_EMIT queryChanged();
+    redraw();
+}
+
+void RoomPageModel::setBanner(const QString &banner)
+{
+    if (m_banner == banner)
+        return;
+    m_banner = banner;
+    Q_EMIT bannerChanged();
+}
+
+void RoomPageModel::setResults(std::optional<QList<DirRow>> results)
+{
+    m_results = std::move(results);
+    redraw();
+}
+
+void RoomPageModel::setStory(std::optional<Story> story)
+{
+    m_story = std::move(story);
+    Q_EMIT storyChanged();
+}
+
+void RoomPageModel::redraw()
+{
+    const Pocket none;
+    PhoneHome *phone = m_home ? &m_home->home() : nullptr;
+    const Pocket &pocket = phone && phone->pocket() ? *phone->pocket() : none;
+    const bool online = phone && phone->online();
+
+    ShownRows shown = shownRows(*m_page, pocket, m_query, m_results);
+    const QString emptyText = shown.wholeListEmpty ? m_page->emptyText : QString();
+    const QStringList waiting = m_page->waitingFiles ? waitingFileLines(pocket.outbox) : QStringList();
+    const QVariantList askTurns = m_page->askTurns ? askLines(pocket.ask) : QVariantList();
+    const QString radio = m_page->radioSection ? ::radioLine(pocket.radio) : QString();
+    const QString offline = m_page->radioSection ? ::radioOfflineLine(online) : QString();
+
+    // Every change of the copy comes through here; rows that stay the same keep their delegates.
+    if (online == m_online && shown.rows == m_rows && emptyText == m_emptyText && waiting == m_waitingFiles
+        && askTurns == m_askTurns && radio == m_radioLine && offline == m_radioOfflineLine)
+        return;
+    m_online = online;
+    m_rows = std::move(shown.rows);
+    m_emptyText = emptyText;
+    m_waitingFiles = waiting;
+    m_askTurns = askTurns;
+    m_radioLine = radio;
+    m_radioOfflineLine = offline;
+    Q_EMIT contentChanged();
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "copy/pocket.h"
+#include "screens/homeview.h"
+#include "screens/placepage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/**
+ * One place page's state and what it draws from the open copy. The page
+ * follows the copy and the online flag as they change; its own state (the
+ * query, the search results, the story, the banner) starts empty each time a
+ * page is made and ends with it.
+ */
+class RoomPageModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(HomeView *home READ home WRITE setHome NOTIFY homeChanged)
+    Q_PROPERTY(QString place READ place WRITE setPlace NOTIFY placeChanged)
+    Q_PROPERTY(QString title READ place NOTIFY placeChanged)
+    Q_PROPERTY(bool largeTitle READ largeTitle NOTIFY placeChanged)
+    Q_PROPERTY(Look rowLook READ rowLook NOTIFY placeChanged)
+    Q_PROPERTY(bool rowsTappable READ rowsTappable NOTIFY placeChanged)
+    Q_PROPERTY(bool showsRows READ showsRows NOTIFY placeChanged)
+    Q_PROPERTY(bool showsSearch READ showsSearch NOTIFY placeChanged)
+    Q_PROPERTY(bool showsAskTurns READ showsAskTurns NOTIFY placeChanged)
+    Q_PROPERTY(bool showsPlaces READ showsPlaces NOTIFY placeChanged)
+    Q_PROPERTY(bool showsFilmPlayer READ showsFilmPlayer NOTIFY placeChanged)
+    Q_PROPERTY(bool showsRadio READ showsRadio NOTIFY placeChanged)
+    Q_PROPERTY(bool showsWaitingFiles READ showsWaitingFiles NOTIFY placeChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(QString banner READ banner NOTIFY bannerChanged)
+    Q_PROPERTY(bool storyShown READ storyShown NOTIFY storyChanged)
+    Q_PROPERTY(bool online READ online NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY contentChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY contentChanged)
+    Q_PROPERTY(QStringList waitingFiles READ waitingFiles NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList askTurns READ askTurns NOTIFY contentChanged)
+    Q_PROPERTY(QString radioLine READ radioLine NOTIFY contentChanged)
+    Q_PROPERTY(QString radioOfflineLine READ radioOfflineLine NOTIFY contentChanged)
+public:
+    enum Look { NoLook, MessageLook, NoteLook, PersonLook, TwoLineLook, FilmLook };
+    Q_ENUM(Look)
+
+    explicit RoomPageModel(QObject *parent = nullptr);
+
+    HomeView *home() const { return m_home; }
+    void setHome(HomeView *home);
+    /** The page's place; a name no page has reads back as "Files", the page it shows. */
+    QString place() const { return m_page->place; }
+    void setPlace(const QString &place);
+    bool largeTitle() const { return m_page->largeTitle; }
+    Look rowLook() const;
+    bool rowsTappable() const { return m_page->tappable; }
+    bool showsRows() const { return m_page->list != PlaceList::None; }
+    bool showsSearch() const { return m_page->searchSection; }
+    bool showsAskTurns() const { return m_page->askTurns; }
+    bool showsPlaces() const { return m_page->placesSection; }
+    bool showsFilmPlayer() const { return m_page->filmPlayer; }
+    bool showsRadio() const { return m_page->radioSection; }
+    bool showsWaitingFiles() const { return m_page->waitingFiles; }
+
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    QString banner() const { return m_banner; }
+    void setBanner(const QString &banner);
+    /** The last directory search's answer; while set, the Directory page shows it instead of the filtered copy. */
+    const std::optional<QList<DirRow>> &results() const { return m_results; }
+    void setResults(std::optional<QList<DirRow>> results);
+    /** The story being read; while set, it takes the place of the News list. */
+    const std::optional<Story> &story() const { return m_story; }
+    void setStory(std::optional<Story> story);
+    bool storyShown() const { return m_story.has_value(); }
+
+    bool online() const { return m_online; }
+    QVariantList rows() const { return m_rows; }
+    QString emptyText() const { return m_emptyText; }
+    QStringList waitingFiles() const { return m_waitingFiles; }
+    QVariantList askTurns() const { return m_askTurns; }
+    QString radioLine() const { return m_radioLine; }
+    QString radioOfflineLine() const { return m_radioOfflineLine; }
+
+Q_SIGNALS:
+    void homeChanged();
+    void placeChanged();
+    void queryChanged();
+    void bannerChanged();
+    void storyChanged();
+    void contentChanged();
+
+private:
+    /** Draws the page again from the copy as it is now; tells QML only when something drawn changed. */
+    void redraw();
+
+    QPointer<HomeView> m_home;
+    QMetaObject::Connection m_homeConnection;
+    const PlacePage *m_page;
+    QString m_query;
+    QString m_banner;
+    std::optional<QList<DirRow>> m_results;
+    std::optional<Story> m_story;
+
+    bool m_online = false;
+    QVariantList m_rows;
+    QString m_emptyText;
+    QStringList m_waitingFiles;
+    QVariantList m_askTurns;
+    QString m_radioLine;
+    QString m_radioOfflineLine;
+};

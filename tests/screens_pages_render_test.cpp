@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: MIT
+// Place pages rendered offscreen from the real QML: any QML warning fails the test.
+#include "memorypreferences.h"
+#include "memorystore.h"
+#include "pagecopies.h"
+#include "screens/homeview.h"
+#include "screens/roompagemodel.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
+
+namespace {
+
+QStringList *g_qmlWarnings = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && g_qmlWarnings)
+        g_qmlWarnings->append(message);
+}
+
+/** The texts of every item a person can see, in tree order. */
+void visibleTexts(const QQuickItem *item, QStringList &texts)
+{
+    if (!item->isVisible())
+        return;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty())
+        texts.append(text.toString());
+    for (const QQuickItem *child : item->childItems())
+        visibleTexts(child, texts);
+}
+
+/** Every visible item that shows a text is read out by a screen reader under a name; a text field by its placeholder. */
+void expectAccessibleNames(QQuickItem *item)
+{
+    if (!item->isVisible())
+        return;
+    const bool field = item->property("placeholderText").isValid();
+    const QString shown = field ? item->property("placeholderText").toString() : item->property("text").toString();
+    if (!shown.isEmpty()) {
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(readOut, nullptr) << shown.toStdString();
+        EXPECT_EQ(readOut->text(QAccessible::Name), shown);
+    }
+    // A field's placeholder and cursor are parts of the field, read out with it.
+    if (field)
+        return;
+    for (QQuickItem *child : item->childItems())
+        expectAccessibleNames(child);
+}
+
+/** Runs the event loop until the condition holds or the limit passes. */
+template<typename Condition>
+bool eventually(Condition condition, int limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+const QString pageWindow = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import OrbinPhone
+
+ApplicationWindow {
+    function pushPage(place) { return stack.push(pageComponent, { place: place }) }
+    width: 390
+    height: 844
+    visible: true
+    Material.theme: Material.Dark
+    Material.accent: AppPalette.paletteGold
+    Component {
+        id: pageComponent
+        RoomPage {}
+    }
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: RoomPage { place: "%1" }
+    }
+}
+)");
+
+class PageRender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The style can be chosen only once, before the first load.
+        static std::once_flag styled;
+        std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
+        g_qmlWarnings = &warnings;
+        previousHandler = qInstallMessageHandler(collectWarnings);
+        HomeView::preset(&view);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        qInstallMessageHandler(previousHandler);
+        g_qmlWarnings = nullptr;
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    }
+
+    void show(const QString &place)
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->loadData(pageWindow.arg(place).toUtf8(), QUrl(QStringLiteral("qrc:/OrbinPhone/PageWindow.qml")));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        page = window->findChild<QQuickItem *>(QStringLiteral("roomPage"));
+        ASSERT_NE(page, nullptr);
+        // Let the layouts settle so sizes and visibility are final.
+        QCoreApplication::processEvents();
+        screenshot(place);
+    }
+
+    QStringList texts() const
+    {
+        QStringList found;
+        visibleTexts(page, found);
+        return found;
+    }
+
+    QQuickItem *item(const char *name) const { return page->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+
+    void screenshot(const QString &name)
+    {
+        const QByteArray folder = qgetenv("ORBIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window->grabWindow().save(QString::fromLocal8Bit(folder) + QStringLiteral("/page-") + name + QStringLiteral(".png"));
+    }
+
+    MemoryStore store;
+    MemoryPreferences preferences;
+    Vault vault{store, preferences};
+    PhoneHome home{vault};
+    HomeView view{home};
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    QQuickItem *page = nullptr;
+    QStringList warnings;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+/** A text each page shows on the full copy, and the empty text it shows on the empty one. */
+struct RenderCase {
+    QString place;
+    QString fullText;
+    QString emptyText;
+};
+
+const RenderCase renderCases[] = {
+    {u"Messages"_qs, u"ann  \u2192  bo"_qs, u"No messages in this copy yet."_qs},
+    {u"Notes"_qs, u"+word"_qs, u"No notes in this copy yet."_qs},
+    {u"People"_qs, u"+member 45"_qs, u"No people in this copy yet."_qs},
+    {u"Directory"_qs, u"You  question 9"_qs, u"Nothing in this directory yet."_qs},
+    {u"News"_qs, u"deck 41"_qs, u"Stories arrive when the computer is on. They stay on this phone."_qs},
+    {u"Pages"_qs, u"page 80"_qs, u"Pages arrive with the directory copy."_qs},
+    {u"Games"_qs, u"about game 90"_qs, u"Games arrive when the computer is on."_qs},
+    {u"Maps"_qs, u"place 30"_qs, u"No places in this copy yet."_qs},
+    {u"Movies"_qs, u"film 45"_qs, u"No films in this copy yet."_qs},
+    {u"Radio"_qs, u"Orbin FM"_qs, u"No station in this copy yet."_qs},
+    {u"Calendar"_qs, u"day 45"_qs, u"No events in this copy yet."_qs},
+    {u"Files"_qs, u"plan.txt is waiting on this phone."_qs, u"No files in this copy yet."_qs},
+};
+
+TEST_F(PageRender, EveryPageOnAFullCopy)
+{
+    home.setPocket(fullCopy());
+    for (const RenderCase &c : renderCases) {
+        SCOPED_TRACE(c.place.toStdString());
+        show(c.place);
+        const QStringList shown = texts();
+        EXPECT_TRUE(shown.contains(c.place)) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.contains(c.fullText)) << shown.join(u'|').toStdString();
+        EXPECT_FALSE(shown.contains(c.emptyText));
+        EXPECT_FALSE(item("emptySection")->isVisible());
+        expectAccessibleNames(page);
+    }
+}
+
+TEST_F(PageRender, EveryPageOnAnEmptyCopy)
+{
+    home.setPocket(emptyCopy());
+    for (const RenderCase &c : renderCases) {
+        SCOPED_TRACE(c.place.toStdString());
+        show(c.place);
+        const QStringList shown = texts();
+        EXPECT_TRUE(shown.contains(c.emptyText)) << shown.join(u'|').toStdString();
+        EXPECT_FALSE(shown.contains(c.fullText));
+        EXPECT_EQ(item("emptySection")->isVisible(), c.place != u"Radio"_qs);
+    }
+}
+
+TEST_F(PageRender, TitlesAreLargeOnTheThreeTabsAndInlineElsewhere)
+{
+    home.setPocket(emptyCopy());
+    for (const RenderCase &c : renderCases) {
+        SCOPED_TRACE(c.place.toStdString());
+        show(c.place);
+        const bool large = c.place == u"Messages"_qs || c.place == u"Notes"_qs || c.place == u"Directory"_qs;
+        EXPECT_EQ(item("largeTitle")->isVisible(), large);
+        EXPECT_EQ(item("inlineTitle")->isVisible(), !large);
+        EXPECT_EQ((large ? item("largeTitle") : item("inlineTitle"))->property("text").toString(), c.place);
+    }
+}
+
+TEST_F(PageRender, DirectoryFiltersAsTheUserTypes)
+{
+    home.setPocket(fullCopy());
+    show(u"Directory"_qs);
+    auto *field = item("searchField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("placeholderText").toString(), u"Search the directory"_qs);
+    EXPECT_TRUE(texts().contains(u"page 40"_qs));
+
+    window->requestActivate();
+    field->forceActiveFocus();
+    for (const char key : QByteArray(" +KITCHEN")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(key)));
+        QCoreApplication::sendEvent(window, &press);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->property("pageModel").value<QObject *>()->property("query").toString(), u" +KITCHEN"_qs);
+    const QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(u"Kitchen"_qs));
+    EXPECT_TRUE(shown.contains(u"Garden"_qs));
+    EXPECT_TRUE(shown.contains(u"Kept by the kitchen"_qs));
+    EXPECT_FALSE(shown.contains(u"page 40"_qs));
+    // The typed text stays in the field while the rows below it change.
+    EXPECT_EQ(field->property("text").toString(), u" +KITCHEN"_qs);
+}
+
+TEST_F(PageRender, FollowsTheCopyWhileShown)
+{
+    home.setPocket(emptyCopy());
+    show(u"Files"_qs);
+    EXPECT_TRUE(texts().contains(u"No files in this copy yet."_qs));
+
+    home.setPocket(waitingFileCopy());
+    QCoreApplication::processEvents();
+    const QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(u"note.txt is waiting on this phone."_qs));
+    EXPECT_FALSE(shown.contains(u"No files in this copy yet."_qs));
+}
+
+TEST_F(PageRender, BannerIsTheFirstLineWhenSet)
+{
+    home.setPocket(fullCopy());
+    show(u"Maps"_qs);
+    EXPECT_FALSE(item("bannerSection")->isVisible());
+    auto *model = qobject_cast<RoomPageModel *>(page->property("pageModel").value<QObject *>());
+    ASSERT_NE(model, nullptr);
+    model->setBanner(u"Nothing to open for this yet."_qs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item("bannerSection")->isVisible());
+    EXPECT_TRUE(texts().contains(u"Nothing to open for this yet."_qs));
+    // The layout places it on the next frame.
+    EXPECT_TRUE(eventually([&] { return item("bannerSection")->y() < item("listSections")->y(); }));
+}
+
+TEST_F(PageRender, RadioSaysWhenPlayWaitsForTheComputer)
+{
+    home.setPocket(fullCopy());
+    show(u"Radio"_qs);
+    EXPECT_TRUE(texts().contains(u"Play starts when the computer is on. The station name stays here."_qs));
+    home.setOnline(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(texts().contains(u"Play starts when the computer is on. The station name stays here."_qs));
+}
+
+TEST_F(PageRender, PushedPageGoesBack)
+{
+    home.setPocket(fullCopy());
+    show(u"Notes"_qs);
+    EXPECT_FALSE(item("backButton")->isVisible());
+    auto *stack = window->findChild<QQuickItem *>(QStringLiteral("stack"));
+    ASSERT_NE(stack, nullptr);
+
+    QVariant pushed;
+    QMetaObject::invokeMethod(window, "pushPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, u"People"_qs));
+    auto *people = pushed.value<QQuickItem *>();
+    ASSERT_NE(people, nullptr);
+    ASSERT_TRUE(eventually([&] { return !stack->property("busy").toBool(); }));
+    EXPECT_EQ(people->property("title").toString(), u"People"_qs);
+    auto *back = people->findChild<QQuickItem *>(QStringLiteral("backButton"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    // The way a screen reader presses it.
+    QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(back);
+    ASSERT_NE(readOut, nullptr);
+    ASSERT_NE(readOut->actionInterface(), nullptr);
+    readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(eventually([&] { return stack->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }));
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// SPDX-License-Identifier: MIT
+// What each place page draws from the copy, driven through its view model without a window.
+#include "memorypreferences.h"
+#include "memorystore.h"
+#include "pagecopies.h"
+#include "screens/homeview.h"
+#include "screens/roompagemodel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Look = RoomPageModel::Look;
+
+/** One page opened on one copy, and what it must draw. */
+struct PageCase {
+    const char *label;
+    QString place;
+    Pocket (*copy)();
+    QString query;
+    QString title;
+    bool large;
+    Look look;
+    bool tappable;
+    qsizetype shown;
+    /** Empty when the empty text must not show. */
+    QString emptyText;
+    /** The first and last drawn rows, exactly; left empty when nothing is drawn. */
+    QVariantMap firstRow;
+    QVariantMap lastRow;
+};
+
+void PrintTo(const PageCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+QVariantMap message(const QString &heading, const QString &text, const QString &time)
+{
+    return {{QStringLiteral("heading"), heading}, {QStringLiteral("text"), text}, {QStringLiteral("detail"), time}};
+}
+
+QVariantMap note(const QString &heading, const QString &text)
+{
+    return {{QStringLiteral("heading"), heading}, {QStringLiteral("text"), text}};
+}
+
+QVariantMap person(const QString &line, bool here)
+{
+    return {{QStringLiteral("text"), line},
+            {QStringLiteral("presence"), here ? QStringLiteral("Here") : QStringLiteral("Away")},
+            {QStringLiteral("active"), here}};
+}
+
+QVariantMap twoLine(const QString &title, const QString &second = {})
+{
+    return {{QStringLiteral("text"), title}, {QStringLiteral("detail"), second}};
+}
+
+QVariantMap film(const QString &title)
+{
+    return {{QStringLiteral("text"), title}};
+}
+
+const QString arrow = QStringLiteral("  \u2192  ");
+
+const PageCase pageCases[] = {
+    {"MessagesShowTheFirst40Of45", u"Messages"_qs, fullCopy, {}, u"Messages"_qs, true, Look::MessageLook, false, 40, {},
+     message(u"ann"_qs + arrow + u"bo"_qs, u"message 1"_qs, u"09:01"_qs),
+     message(u"ann"_qs + arrow + u"bo"_qs, u"message 40"_qs, u"09:40"_qs)},
+    {"MessageFromNobodyIsFromSomeoneAndHasNoTime", u"Messages"_qs, oddRowsCopy, {}, u"Messages"_qs, true, Look::MessageLook,
+     false, 1, {}, message(u"Someone"_qs + arrow + u"bo"_qs, u"who wrote this"_qs, {}),
+     message(u"Someone"_qs + arrow + u"bo"_qs, u"who wrote this"_qs, {})},
+    {"MessagesEmpty", u"Messages"_qs, emptyCopy, {}, u"Messages"_qs, true, Look::MessageLook, false, 0,
+     u"No messages in this copy yet."_qs, {}, {}},
+    {"NotesShowTheFirst40Of41", u"Notes"_qs, fullCopy, {}, u"Notes"_qs, true, Look::NoteLook, false, 40, {},
+     note(u"+word"_qs, u"note 1"_qs), note(u"+ann"_qs, u"note 40"_qs)},
+    {"NoteWithoutNameHasNoHeading", u"Notes"_qs, oddRowsCopy, {}, u"Notes"_qs, true, Look::NoteLook, false, 2, {},
+     note({}, u"nameless"_qs), note(u"+bo"_qs, u"plus inside"_qs)},
+    {"NotesEmpty", u"Notes"_qs, emptyCopy, {}, u"Notes"_qs, true, Look::NoteLook, false, 0, u"No notes in this copy yet."_qs,
+     {}, {}},
+    {"PeopleAllWithOnePlus", u"People"_qs, fullCopy, {}, u"People"_qs, false, Look::PersonLook, false, 45, {},
+     person(u"+ann"_qs, true), person(u"+member 45"_qs, false)},
+    {"PeopleEmpty", u"People"_qs, emptyCopy, {}, u"People"_qs, false, Look::PersonLook, false, 0,
+     u"No people in this copy yet."_qs, {}, {}},
+    {"DirectoryFirst40", u"Directory"_qs, fullCopy, {}, u"Directory"_qs, true, Look::TwoLineLook, false, 40, {},
+     twoLine(u"Kitchen"_qs, u"where we cook"_qs), twoLine(u"page 40"_qs)},
+    {"DirectoryQueryOfSpacesPlusAndCapitalsFiltersOnTheWord", u"Directory"_qs, fullCopy, u"  +KITCHEN \n"_qs,
+     u"Directory"_qs, true, Look::TwoLineLook, false, 3, {}, twoLine(u"Kitchen"_qs, u"where we cook"_qs),
+     twoLine(u"Recipes"_qs, u"Kept by the kitchen"_qs)},
+    {"DirectoryQueryOfSpacesShowsTheWholeDirectory", u"Directory"_qs, fullCopy, u"   \n"_qs, u"Directory"_qs, true,
+     Look::TwoLineLook, false, 40, {}, twoLine(u"Kitchen"_qs, u"where we cook"_qs), twoLine(u"page 40"_qs)},
+    {"DirectoryQueryMatchingNothingShowsTheEmptyText", u"Directory"_qs, fullCopy, u"zebra"_qs, u"Directory"_qs, true,
+     Look::TwoLineLook, false, 0, u"Nothing in this directory yet."_qs, {}, {}},
+    {"DirectoryEmpty", u"Directory"_qs, emptyCopy, {}, u"Directory"_qs, true, Look::TwoLineLook, false, 0,
+     u"Nothing in this directory yet."_qs, {}, {}},
+    {"NewsAllStoriesWithDecks", u"News"_qs, fullCopy, {}, u"News"_qs, false, Look::TwoLineLook, true, 41, {},
+     twoLine(u"story 1"_qs, u"deck 1"_qs), twoLine(u"story 41"_qs, u"deck 41"_qs)},
+    {"NewsEmpty", u"News"_qs, emptyCopy, {}, u"News"_qs, false, Look::TwoLineLook, true, 0,
+     u"Stories arrive when the computer is on. They stay on this phone."_qs, {}, {}},
+    {"PagesFirst80Of85", u"Pages"_qs, fullCopy, {}, u"Pages"_qs, false, Look::TwoLineLook, true, 80, {},
+     twoLine(u"Kitchen"_qs, u"where we cook"_qs), twoLine(u"page 80"_qs)},
+    {"PagesIgnoreTheQuery", u"Pages"_qs, fullCopy, u"kitchen"_qs, u"Pages"_qs, false, Look::TwoLineLook, true, 80, {},
+     twoLine(u"Kitchen"_qs, u"where we cook"_qs), twoLine(u"page 80"_qs)},
+    {"PagesEmpty", u"Pages"_qs, emptyCopy, {}, u"Pages"_qs, false, Look::TwoLineLook, true, 0,
+     u"Pages arrive with the directory copy."_qs, {}, {}},
+    {"GamesAll", u"Games"_qs, fullCopy, {}, u"Games"_qs, false, Look::TwoLineLook, true, 90, {},
+     twoLine(u"game 1"_qs, u"about game 1"_qs), twoLine(u"game 90"_qs, u"about game 90"_qs)},
+    {"GamesEmpty", u"Games"_qs, emptyCopy, {}, u"Games"_qs, false, Look::TwoLineLook, true, 0,
+     u"Games arrive when the computer is on."_qs, {}, {}},
+    {"MapsFirst30Of35", u"Maps"_qs, fullCopy, {}, u"Maps"_qs, false, Look::TwoLineLook, true, 30, {},
+     twoLine(u"place 1"_qs, u"about place 1"_qs), twoLine(u"place 30"_qs, u"about place 30"_qs)},
+    {"MapsEmpty", u"Maps"_qs, emptyCopy, {}, u"Maps"_qs, false, Look::TwoLineLook, true, 0, u"No places in this copy yet."_qs,
+     {}, {}},
+    {"MoviesAllByTitle", u"Movies"_qs, fullCopy, {}, u"Movies"_qs, false, Look::FilmLook, true, 45, {}, film(u"film 1"_qs),
+     film(u"film 45"_qs)},
+    {"MoviesEmpty", u"Movies"_qs, emptyCopy, {}, u"Movies"_qs, false, Look::FilmLook, true, 0, u"No films in this copy yet."_qs,
+     {}, {}},
+    {"RadioHasNoList", u"Radio"_qs, fullCopy, {}, u"Radio"_qs, false, Look::NoLook, false, 0, {}, {}, {}},
+    {"RadioEmptyHasNoEmptyText", u"Radio"_qs, emptyCopy, {}, u"Radio"_qs, false, Look::NoLook, false, 0, {}, {}, {}},
+    {"CalendarAll", u"Calendar"_qs, fullCopy, {}, u"Calendar"_qs, false, Look::TwoLineLook, true, 45, {},
+     twoLine(u"event 1"_qs, u"day 1"_qs), twoLine(u"event 45"_qs, u"day 45"_qs)},
+    {"CalendarEmpty", u"Calendar"_qs, emptyCopy, {}, u"Calendar"_qs, false, Look::TwoLineLook, true, 0,
+     u"No events in this copy yet."_qs, {}, {}},
+    {"FilesFirst30Of35", u"Files"_qs, fullCopy, {}, u"Files"_qs, false, Look::TwoLineLook, true, 30, {},
+     twoLine(u"file 1"_qs, u"from ann"_qs), twoLine(u"file 30"_qs, u"from ann"_qs)},
+    {"FilesEmpty", u"Files"_qs, emptyCopy, {}, u"Files"_qs, false, Look::TwoLineLook, true, 0, u"No files in this copy yet."_qs,
+     {}, {}},
+    {"FilesWithOnlyAWaitingFileHaveNoEmptyText", u"Files"_qs, waitingFileCopy, {}, u"Files"_qs, false, Look::TwoLineLook,
+     true, 0, {}, {}, {}},
+    {"FilesWithOnlyAWaitingNoteShowTheEmptyText", u"Files"_qs, waitingNoteCopy, {}, u"Files"_qs, false, Look::TwoLineLook,
+     true, 0, u"No files in this copy yet."_qs, {}, {}},
+    {"UnknownPlaceShowsFiles", u"Garden"_qs, fullCopy, {}, u"Files"_qs, false, Look::TwoLineLook, true, 30, {},
+     twoLine(u"file 1"_qs, u"from ann"_qs), twoLine(u"file 30"_qs, u"from ann"_qs)},
+    {"UnknownPlaceEmptyShowsTheFilesText", u"messages"_qs, emptyCopy, {}, u"Files"_qs, false, Look::TwoLineLook, true, 0,
+     u"No files in this copy yet."_qs, {}, {}},
+};
+
+/** A home holding an open copy, and a page on it. */
+class PageModel : public ::testing::Test
+{
+protected:
+    void open(const Pocket &pocket, const QString &place, bool online = false)
+    {
+        home.setPocket(pocket);
+        home.setOnline(online);
+        model.setHome(&view);
+        model.setPlace(place);
+    }
+
+    MemoryStore store;
+    MemoryPreferences preferences;
+    Vault vault{store, preferences};
+    PhoneHome home{vault};
+    HomeView view{home};
+    RoomPageModel model;
+};
+
+class PageTable : public PageModel, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(PageTable, DrawsTheCopy)
+{
+    const PageCase &c = GetParam();
+    open(c.copy(), c.place);
+    model.setQuery(c.query);
+
+    EXPECT_EQ(model.place(), c.title);
+    EXPECT_EQ(model.property("title").toString(), c.title);
+    EXPECT_EQ(model.largeTitle(), c.large);
+    EXPECT_EQ(model.rowLook(), c.look);
+    EXPECT_EQ(model.rowsTappable(), c.tappable);
+    EXPECT_EQ(model.showsRows(), c.look != Look::NoLook);
+    ASSERT_EQ(model.rows().size(), c.shown);
+    EXPECT_EQ(model.emptyText(), c.emptyText);
+    if (c.shown > 0) {
+        EXPECT_EQ(model.rows().first().toMap(), c.firstRow);
+        EXPECT_EQ(model.rows().last().toMap(), c.lastRow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PageTable, ::testing::ValuesIn(pageCases),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+/** Which extra sections each page carries beside its list. */
+struct SectionCase {
+    QString place;
+    bool search;
+    bool places;
+    bool filmPlayer;
+    bool radio;
+    bool waitingFiles;
+};
+
+TEST_F(PageModel, EachPageCarriesItsOwnSections)
+{
+    const SectionCase cases[] = {
+        {u"Messages"_qs, false, false, false, false, false}, {u"Notes"_qs, false, false, false, false, false},
+        {u"People"_qs, false, false, false, false, false},   {u"Directory"_qs, true, false, false, false, false},
+        {u"News"_qs, false, false, false, false, false},     {u"Pages"_qs, false, false, false, false, false},
+        {u"Games"_qs, false, false, false, false, false},    {u"Maps"_qs, false, true, false, false, false},
+        {u"Movies"_qs, false, false, true, false, false},    {u"Radio"_qs, false, false, false, true, false},
+        {u"Calendar"_qs, false, false, false, false, false}, {u"Files"_qs, false, false, false, false, true},
+    };
+    open(fullCopy(), {});
+    for (const SectionCase &c : cases) {
+        SCOPED_TRACE(c.place.toStdString());
+        model.setPlace(c.place);
+        EXPECT_EQ(model.showsSearch(), c.search);
+        EXPECT_EQ(model.showsAskTurns(), c.search);
+        EXPECT_EQ(model.showsPlaces(), c.places);
+        EXPECT_EQ(model.showsFilmPlayer(), c.filmPlayer);
+        EXPECT_EQ(model.showsRadio(), c.radio);
+        EXPECT_EQ(model.showsWaitingFiles(), c.waitingFiles);
+        EXPECT_EQ(model.askTurns().isEmpty(), !c.search);
+        EXPECT_EQ(model.waitingFiles().isEmpty(), !c.waitingFiles);
+        EXPECT_EQ(model.radioLine().isEmpty(), !c.radio);
+    }
+}
+
+TEST_F(PageModel, WaitingFilesAreTheOutboxFilesInOrder)
+{
+    open(fullCopy(), u"Files"_qs);
+    EXPECT_EQ(model.waitingFiles(),
+              QStringList({u"plan.txt is waiting on this phone."_qs, u"note.txt is waiting on this phone."_qs}));
+}
+
+TEST_F(PageModel, DirectoryShowsTheLastSixAskTurns)
+{
+    open(fullCopy(), u"Directory"_qs);
+    const QVariantList turns = model.askTurns();
+    ASSERT_EQ(turns.size(), 6);
+    // Turns 4 to 9 of nine: user turns are the odd ones, labelled "You"; the rest are the assistant's.
+    EXPECT_EQ(turns.first().toMap(), (QVariantMap{{u"text"_qs, u"Ask  answer 4"_qs}, {u"user"_qs, false}}));
+    EXPECT_EQ(turns.at(1).toMap(), (QVariantMap{{u"text"_qs, u"You  question 5"_qs}, {u"user"_qs, true}}));
+    EXPECT_EQ(turns.last().toMap(), (QVariantMap{{u"text"_qs, u"You  question 9"_qs}, {u"user"_qs, true}}));
+}
+
+TEST_F(PageModel, AnyRoleButUserIsLabelledAsk)
+{
+    Pocket pocket = emptyCopy();
+    pocket.ask = {{.role = u"system"_qs, .content = u"hello"_qs}, {.role = u"User"_qs, .content = u"hi"_qs}};
+    open(pocket, u"Directory"_qs);
+    ASSERT_EQ(model.askTurns().size(), 2);
+    EXPECT_EQ(model.askTurns().at(0).toMap().value(u"text"_qs), u"Ask  hello"_qs);
+    EXPECT_EQ(model.askTurns().at(1).toMap().value(u"text"_qs), u"Ask  hi"_qs);
+}
+
+/** The Radio page's two lines, by what the copy holds and whether the computer is on. */
+TEST_F(PageModel, RadioLines)
+{
+    const struct {
+        QString radio;
+        bool online;
+        QString line;
+        QString offlineLine;
+    } cases[] = {
+        {u"Orbin FM · jazz"_qs, false, u"Orbin FM · jazz"_qs, u"Play starts when the computer is on. The station name stays here."_qs},
+        {u"Orbin FM · jazz"_qs, true, u"Orbin FM · jazz"_qs, {}},
+        {{}, false, u"No station in this copy yet."_qs, u"Play starts when the computer is on. The station name stays here."_qs},
+        {{}, true, u"No station in this copy yet."_qs, {}},
+    };
+    for (const auto &c : cases) {
+        Pocket pocket = emptyCopy();
+        pocket.radio = c.radio;
+        open(pocket, u"Radio"_qs, c.online);
+        EXPECT_EQ(model.radioLine(), c.line);
+        EXPECT_EQ(model.radioOfflineLine(), c.offlineLine);
+        EXPECT_EQ(model.online(), c.online);
+    }
+}
+
+TEST_F(PageModel, SearchResultsStandInForTheFilterUntilCleared)
+{
+    open(fullCopy(), u"Directory"_qs);
+    model.setQuery(u"kitchen"_qs);
+    model.setResults(QList<DirRow>{{.title = u"Found"_qs, .about = u"by the computer"_qs}});
+    ASSERT_EQ(model.rows().size(), 1);
+    EXPECT_EQ(model.rows().first().toMap(), twoLine(u"Found"_qs, u"by the computer"_qs));
+    // Typing does not bring the copy back while results are set.
+    model.setQuery(u"page"_qs);
+    EXPECT_EQ(model.rows().size(), 1);
+
+    model.setResults(QList<DirRow>{});
+    EXPECT_TRUE(model.rows().isEmpty());
+    EXPECT_EQ(model.emptyText(), u"Nothing in this directory yet."_qs);
+
+    model.setResults(std::nullopt);
+    EXPECT_EQ(model.rows().size(), 40);
+    EXPECT_TRUE(model.emptyText().isEmpty());
+}
+
+TEST_F(PageModel, FollowsTheCopyAndTheOnlineFlag)
+{
+    open(emptyCopy(), u"Radio"_qs);
+    int redraws = 0;
+    QObject::connect(&model, &RoomPageModel::contentChanged, [&] { ++redraws; });
+
+    Pocket pocket = emptyCopy();
+    pocket.radio = u"Orbin FM"_qs;
+    home.setPocket(pocket);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(model.radioLine(), u"Orbin FM"_qs);
+
+    home.setOnline(true);
+    EXPECT_EQ(redraws, 2);
+    EXPECT_TRUE(model.radioOfflineLine().isEmpty());
+
+    // A change the page does not draw leaves its rows, and their delegates, alone.
+    pocket.messages.append({.from = u"ann"_qs, .to = u"bo"_qs, .text = u"hi"_qs});
+    home.setPocket(pocket);
+    EXPECT_EQ(redraws, 2);
+
+    model.setPlace(u"Messages"_qs);
+    EXPECT_EQ(model.rows().size(), 1);
+    pocket.messages.clear();
+    home.setPocket(pocket);
+    EXPECT_EQ(model.emptyText(), u"No messages in this copy yet."_qs);
+}
+
+TEST_F(PageModel, BannerAndStoryStartEmpty)
+{
+    open(fullCopy(), u"News"_qs);
+    EXPECT_TRUE(model.banner().isEmpty());
+    EXPECT_FALSE(model.storyShown());
+    EXPECT_FALSE(model.results().has_value());
+    EXPECT_TRUE(model.query().isEmpty());
+}
+
+TEST_F(PageModel, WithoutACopyEveryListIsEmpty)
+{
+    model.setPlace(u"Notes"_qs);
+    EXPECT_TRUE(model.rows().isEmpty());
+    EXPECT_EQ(model.emptyText(), u"No notes in this copy yet."_qs);
+    model.setHome(&view);
+    EXPECT_EQ(model.emptyText(), u"No notes in this copy yet."_qs);
+}
+
+} // namespace

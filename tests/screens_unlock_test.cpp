@@ -8,6 +8,7 @@
 #include "memorypreferences.h"
 #include "memorystore.h"
 #include "screens/homeview.h"
+#include "screenservices.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -57,6 +58,8 @@ protected:
     }
     void TearDown() override
     {
+        if (services)
+            services->settle();
         engine.reset();
         qInstallMessageHandler(previousHandler);
         g_qmlWarnings = nullptr;
@@ -76,9 +79,9 @@ protected:
 
     void showHome()
     {
-        home = std::make_unique<PhoneHome>(vault);
-        view = std::make_unique<HomeView>(*home);
-        HomeView::preset(view.get());
+        services = std::make_unique<ScreenServices>(vault);
+        home = &services->home;
+        view = &services->homeView;
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->load(QUrl(QStringLiteral("qrc:/OrbinPhone/Main.qml")));
         ASSERT_EQ(engine->rootObjects().size(), 1);
@@ -102,18 +105,19 @@ protected:
     MemoryStore store;
     MemoryPreferences preferences;
     Vault vault{store, preferences};
-    std::unique_ptr<PhoneHome> home;
-    std::unique_ptr<HomeView> view;
+    std::unique_ptr<ScreenServices> services;
+    PhoneHome *home = nullptr;
+    HomeView *view = nullptr;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QStringList warnings;
     QtMessageHandler previousHandler = nullptr;
 };
 
-TEST_F(HomeScreens, FirstRunShowsThePlaceholderInTheDarkWindow)
+TEST_F(HomeScreens, FirstRunShowsTheSetupScreenInTheDarkWindow)
 {
     showHome();
-    EXPECT_NE(find("firstRunPage"), nullptr);
+    EXPECT_NE(find("setupPage"), nullptr);
     EXPECT_EQ(find("unlockPage"), nullptr);
     EXPECT_EQ(window->color(), QColor::fromRgbF(0.03f, 0.07f, 0.06f));
     screenshot("first-run");
@@ -171,7 +175,7 @@ TEST_F(HomeScreens, RightPasscodeOpensTheCopyAndHoldsItsKey)
     QMetaObject::invokeMethod(model, "unlock");
 
     ASSERT_TRUE(eventually([&] { return view->screen() == HomeView::Tabs; }));
-    ASSERT_TRUE(eventually([&] { return find("openCopyPage") != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return find("tabsPage") != nullptr; }));
     EXPECT_EQ(home->passcode(), u"right one");
     EXPECT_FALSE(home->online());
     ASSERT_TRUE(deviceKeySlot().read().has_value());

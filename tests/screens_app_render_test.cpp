@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+// The whole window from first run to the open copy, driven as a screen reader
+// user would, against the reference household computer.
+#include "copy/vault.h"
+#include "link/findcomputer.h"
+#include "outbox/keeponphone.h"
+
+#include "eventually.h"
+#include "householdcomputer.h"
+#include "householdphone.h"
+#include "memorypreferences.h"
+#include "memorystore.h"
+#include "qmlwindow.h"
+#include "screenservices.h"
+
+#include <QtTest/qtestkeyboard.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
+
+namespace {
+
+class AppWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void TearDown() override
+    {
+        if (services)
+            services->settle();
+        ui.engine.reset();
+        EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
+    }
+
+    /** Waits for an item read out under this name; null when none came. */
+    QQuickItem *waitFor(const QString &name, int limitMs = 20000)
+    {
+        eventually([&] { return ui.named(name) != nullptr; }, limitMs);
+        return ui.named(name);
+    }
+
+    /** Types into the field read out under this name, key by key. */
+    void type(const QString &field, const QString &text)
+    {
+        QQuickItem *item = ui.named(field);
+        ASSERT_NE(item, nullptr) << field.toStdString();
+        item->forceActiveFocus();
+        for (const QChar key : text)
+            QTest::keyClick(ui.window, key.toLatin1());
+    }
+
+    HouseholdComputer computer;
+    MemoryStore store;
+    MemoryPreferences preferences;
+    Vault vault{store, preferences};
+    std::unique_ptr<ScreenServices> services;
+    QmlWindow ui;
+};
+
+TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)
+{
+    services = std::make_unique<ScreenServices>(vault);
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(ui.load());
+    QQuickItem *matchButton = waitFor(QStringLiteral("These words match"));
+    ASSERT_NE(matchButton, nullptr);
+    const auto found = QCoro::waitFor(probeComputer(services->network, computer.door(), QString()));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NE(ui.named(found->words.join(QStringLiteral("  "))), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Read the six words on the computer. Join only if they are the same.")), nullptr);
+    ui.screenshot(QStringLiteral("setup-words"));
+
+    ASSERT_TRUE(QmlWindow::press(matchButton));
+    ASSERT_NE(waitFor(QStringLiteral("Name on this orbin")), nullptr);
+    type(QStringLiteral("Name on this orbin"), QStringLiteral("Kitchen Pad"));
+    type(QStringLiteral("Passcode"), QStringLiteral("a long passcode"));
+    type(QStringLiteral("Passcode again"), QStringLiteral("a long passcode"));
+    EXPECT_EQ(services->setup.name(), u"Kitchen Pad");
+    ui.screenshot(QStringLiteral("setup-form"));
+
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Set up this phone"))));
+    ASSERT_TRUE(eventually([&] { return ui.find("tabsPage") != nullptr; }));
+    EXPECT_TRUE(services->home.online());
+    EXPECT_NE(waitFor(QStringLiteral("Orbin")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Saved copy")), nullptr);
+    ui.screenshot(QStringLiteral("tabs-platform"));
+}
+
+TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)
+{
+    QNetworkAccessManager network;
+    Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("+ann"));
+    auto kept = keepOnPhone(phone, QStringLiteral("Notes"), QString(), QStringLiteral("milk and eggs"), QString());
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_TRUE(vault.sealVault(QStringLiteral("a long passcode"), *kept).ok());
+    // Unlocked with the computer away: the list, offline.
+    services = std::make_unique<ScreenServices>(vault);
+    services->home.onOpen(*kept, QStringLiteral("a long passcode"));
+    ASSERT_TRUE(ui.load());
+    ASSERT_NE(waitFor(QStringLiteral("Computer off · 1 waiting")), nullptr);
+    EXPECT_FALSE(services->home.online());
+    EXPECT_NE(ui.named(QStringLiteral("+ann")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("1 waiting for the computer")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Copy")), nullptr);
+    EXPECT_EQ(ui.named(QStringLiteral("Platform")), nullptr);
+    ui.screenshot(QStringLiteral("place-list-offline"));
+
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Files"))));
+    ASSERT_NE(waitFor(QStringLiteral("No files in this copy yet.")), nullptr);
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Back"))));
+    ASSERT_NE(waitFor(QStringLiteral("Look for the computer")), nullptr);
+
+    // The user's look finds the computer: online, the note goes out, the platform shows.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Look for the computer"))));
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !services->tabs.busy(); }));
+    EXPECT_TRUE(services->home.online());
+    EXPECT_TRUE(services->home.pocket()->outbox.isEmpty());
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Saved copy"))));
+    ASSERT_NE(waitFor(QStringLiteral("Platform on this phone")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Platform")), nullptr);
+
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Notes"))));
+    EXPECT_NE(waitFor(QStringLiteral("milk and eggs")), nullptr);
+}
+
+} // namespace

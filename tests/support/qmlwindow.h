@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The app's window loaded offscreen for a test: every QML warning is
+// collected (a test fails on any), items are found by what a screen reader
+// reads out, and buttons are pressed through the screen reader's action.
+
+#include <QAccessible>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <memory>
+#include <mutex>
+
+class QmlWindow
+{
+public:
+    QmlWindow()
+    {
+        // The style can be chosen only once, before the first load.
+        static std::once_flag styled;
+        std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
+        s_warnings = &warnings;
+        m_previous = qInstallMessageHandler(collect);
+    }
+    ~QmlWindow()
+    {
+        engine.reset();
+        qInstallMessageHandler(m_previous);
+        s_warnings = nullptr;
+    }
+    QmlWindow(const QmlWindow &) = delete;
+    QmlWindow &operator=(const QmlWindow &) = delete;
+
+    /** Loads the app's main window; false when it did not come up. */
+    bool load()
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->load(QUrl(QStringLiteral("qrc:/OrbinPhone/Main.qml")));
+        if (engine->rootObjects().size() != 1)
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        return window != nullptr;
+    }
+
+    template<typename T = QObject>
+    T *find(const char *objectName) const
+    {
+        return window->findChild<T *>(QString::fromLatin1(objectName));
+    }
+
+    /** The first visible item a screen reader reads out under this name. */
+    QQuickItem *named(const QString &name) const { return named(window->contentItem(), name); }
+
+    /** Presses the item the way a screen reader does; false when it offers no press. */
+    static bool press(QQuickItem *item)
+    {
+        QAccessibleInterface *readOut = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        if (!readOut || !readOut->actionInterface()
+            || !readOut->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+
+    /** Saves the window as name.png in ORBIN_SCREENSHOT_DIR, when that is set. */
+    void screenshot(const QString &name) const
+    {
+        const QByteArray folder = qgetenv("ORBIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window->grabWindow().save(QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".png"));
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    QStringList warnings;
+
+private:
+    static QQuickItem *named(QQuickItem *item, const QString &name)
+    {
+        if (!item->isVisible())
+            return nullptr;
+        if (QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item); readOut && readsOut(readOut, name))
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = named(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /** Its name; for a password field, which Qt leaves unnamed, its description. */
+    static bool readsOut(QAccessibleInterface *readOut, const QString &name)
+    {
+        const QString shown = readOut->text(QAccessible::Name);
+        if (shown.isEmpty() && readOut->state().passwordEdit)
+            return readOut->text(QAccessible::Description) == name;
+        return shown == name;
+    }
+
+    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && s_warnings)
+            s_warnings->append(message);
+    }
+
+    static inline QStringList *s_warnings = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};

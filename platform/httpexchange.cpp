@@ -36,7 +36,9 @@ QCoro::Task<HttpAnswer> exchangeHttp(QNetworkAccessManager &network, QNetworkReq
     reply->deleteLater();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    // An exchange cut short (time-out or cancellation) after its headers came
+    // is a failure too: its body is incomplete, and the reply is closed.
+    if (status.isValid() && reply->error() != QNetworkReply::OperationCanceledError) {
         answer.status = status.toInt();
         answer.body = reply->readAll();
     } else {

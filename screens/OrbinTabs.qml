@@ -39,30 +39,46 @@ Page {
     footer: TabBar {
         id: tabBar
         objectName: "tabBar"
-        currentIndex: TabScreen.section
+        // A tap moves the bar by itself, which would end a plain binding; this
+        // one follows every later change of the selected tab as well.
+        Binding on currentIndex {
+            value: TabScreen.section
+        }
         Material.background: Qt.darker(AppPalette.paletteMoss, 1.3)
         Material.accent: AppPalette.paletteGold
 
-        Repeater {
-            model: [
-                { title: TabScreen.homeTabTitle, icon: "icons/house.svg" },
-                { title: "Messages", icon: "icons/bubbles.svg" },
-                { title: "Notes", icon: "icons/note.svg" },
-                { title: "Directory", icon: "icons/magnifyingglass.svg" }
-            ]
-            TabButton {
-                required property var modelData
-                required property int index
-                objectName: "tab" + index
-                text: modelData.title
-                icon.source: modelData.icon
-                display: AbstractButton.TextUnderIcon
-                font.capitalization: Font.MixedCase
-                Accessible.name: text
-                Accessible.onPressAction: TabScreen.section = index
-                onClicked: TabScreen.section = index
-            }
+        PlaceTab {
+            index: 0
+            text: TabScreen.homeTabTitle
+            icon.source: "icons/house.svg"
         }
+        PlaceTab {
+            index: 1
+            text: "Messages"
+            icon.source: "icons/bubbles.svg"
+        }
+        PlaceTab {
+            index: 2
+            text: "Notes"
+            icon.source: "icons/note.svg"
+        }
+        PlaceTab {
+            index: 3
+            text: "Directory"
+            icon.source: "icons/magnifyingglass.svg"
+        }
+    }
+
+    // The buttons are declared, not repeated: a repeater adding them one by
+    // one moves the bar's current index away from the selected tab.
+    component PlaceTab: TabButton {
+        required property int index
+        objectName: "tab" + index
+        display: AbstractButton.TextUnderIcon
+        font.capitalization: Font.MixedCase
+        Accessible.name: text
+        Accessible.onPressAction: TabScreen.section = index
+        onClicked: TabScreen.section = index
     }
 
     Component {

@@ -85,6 +85,9 @@ public:
     /** No look and no watcher turn is still on its way; the services may go. */
     bool idle() const { return m_running == 0; }
 
+    /** What the place pages reach the copy, the computer and the gate through. */
+    const Services &services() const { return m_services; }
+
     /** Makes the copy the open one and seals it in the background; nothing waits for the seal. */
     void save(Pocket pocket);
     /** Shows the platform at the path on the home tab, only while online. */

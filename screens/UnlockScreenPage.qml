@@ -16,17 +16,7 @@ Page {
         home: HomeView
     }
 
-    header: ToolBar {
-        Material.background: AppPalette.paletteNight
-        Label {
-            anchors.left: parent.left
-            anchors.leftMargin: 20
-            anchors.verticalCenter: parent.verticalCenter
-            text: "OrbinHaveN"
-            font.pixelSize: 28
-            font.bold: true
-        }
-    }
+    header: NavBar { title: "OrbinHaveN" }
 
     ColumnLayout {
         anchors.left: parent.left
@@ -40,30 +30,27 @@ Page {
                 objectName: "unlockNote"
                 Layout.fillWidth: true
                 text: model.note
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 opacity: 0.6
             }
         }
 
         FormSection {
-            TextField {
+            FormField {
                 id: passField
                 objectName: "passField"
-                Layout.fillWidth: true
                 placeholderText: "Passcode"
-                echoMode: TextInput.Password
+                secret: true
                 text: model.pass
                 onTextEdited: model.pass = text
             }
         }
 
         FormSection {
-            Button {
+            ActionButton {
                 objectName: "unlockButton"
                 Layout.fillWidth: true
-                flat: true
-                font.capitalization: Font.MixedCase
-                Material.foreground: AppPalette.paletteGold
                 text: model.buttonTitle
                 enabled: !model.busy
                 onClicked: model.unlock()

@@ -134,6 +134,11 @@ Item {
         width: Math.min(site.width - 48, 320)
         modal: true
         closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            radius: 10
+            color: Qt.lighter(AppPalette.paletteNight, 2.2)
+        }
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 
         Label {
             objectName: "platformMediaPrompt"

@@ -95,9 +95,13 @@ protected:
         const QString qml = uR"(
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import OrbinPhone
 ApplicationWindow {
     width: 390; height: 844; visible: true
+    color: AppPalette.paletteNight
+    Material.theme: Material.Dark
+    Material.accent: AppPalette.paletteGold
     PlatformSite { objectName: "site"; anchors.fill: parent; door: "%1"; path: "%2" }
 })"_qs.arg(door, path);
         engine = std::make_unique<QQmlApplicationEngine>();
@@ -112,6 +116,14 @@ ApplicationWindow {
         web = window->findChild<QObject *>(u"platformWeb"_qs);
         panel = window->findChild<QQuickItem *>(u"platformFailure"_qs);
         ASSERT_TRUE(site && view && web && panel);
+    }
+
+    /** Saves the window when ORBIN_SCREENSHOT_DIR names a folder. */
+    void screenshot(const char *name)
+    {
+        const QByteArray folder = qgetenv("ORBIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window->grabWindow().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name) + u".png"_qs);
     }
 
     QString url() const { return view->property("url").toUrl().toString(); }
@@ -182,6 +194,7 @@ TEST_F(PlatformView, HidesTheComputerOnlyPartsAndShowsThePhoneNote)
     EXPECT_EQ(shown.value(u"buildings").toString(), u"none");
     EXPECT_FALSE(failed());
     EXPECT_FALSE(panel->isVisible());
+    screenshot("platform");
 }
 
 TEST_F(PlatformView, SecureLinkLandsOnThePlainPlatformPortWithoutThePanel)
@@ -246,6 +259,7 @@ TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
     EXPECT_EQ(note->property("text").toString(), u"The computer is on this Wi-Fi, but the platform did not open.");
     EXPECT_EQ(button->property("text").toString(), u"Try again");
     EXPECT_EQ(site->property("attempt").toInt(), 0);
+    screenshot("platform-failed");
 
     // Still off: trying again loads again and fails again.
     QMetaObject::invokeMethod(button, "clicked");
@@ -318,6 +332,9 @@ TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
     EXPECT_EQ(allow->property("text").toString(), u"Allow");
     EXPECT_EQ(refuse->property("text").toString(), u"Don't Allow");
     EXPECT_TRUE(answers.isEmpty());
+    // The question fades in before it can be seen.
+    EXPECT_TRUE(eventually([&] { return question->property("opacity").toDouble() == 1.0; }));
+    screenshot("platform-media-question");
 
     QMetaObject::invokeMethod(allow, "clicked");
     ASSERT_EQ(answers.size(), 1);

@@ -182,9 +182,9 @@ TEST_F(PlatformView, HidesTheComputerOnlyPartsAndShowsThePhoneNote)
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs)) << url().toStdString();
 
-    QJsonObject shown;
-    ASSERT_TRUE(eventually([&] { return (shown = displays()).value(u"nav").toString() == u"none"; }, 10000))
-        << QJsonDocument(shown).toJson().toStdString();
+    // The script ran when the document was ready, before the page completed.
+    const QJsonObject shown = displays();
+    EXPECT_EQ(shown.value(u"nav").toString(), u"none");
     EXPECT_EQ(shown.value(u"settings").toString(), u"none");
     EXPECT_EQ(shown.value(u"buildFolder").toString(), u"none");
     EXPECT_EQ(shown.value(u"buildEditor").toString(), u"none");
@@ -213,6 +213,8 @@ TEST_F(PlatformView, SecureLinkLandsOnThePlainPlatformPortWithoutThePanel)
     ASSERT_TRUE(settledOn(computer->door() + u"/calendar"_qs)) << url().toStdString();
     EXPECT_FALSE(failed());
     EXPECT_FALSE(panel->isVisible());
+    // Every page the view opens gets the script.
+    EXPECT_EQ(displays().value(u"nav").toString(), u"none");
     const QJsonArray asked = computer->log();
     const auto askedFor = [&](const QString &path) {
         return std::count_if(asked.begin(), asked.end(), [&](const QJsonValue &entry) { return entry.toObject().value(u"path").toString() == path; });
@@ -349,6 +351,15 @@ TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
     EXPECT_EQ(answers[1].feature, 1);
     EXPECT_FALSE(answers[1].granted);
     EXPECT_TRUE(eventually([&] { return !question->property("visible").toBool(); }));
+
+    // The platform's own page asks; the page gets the devices once the user allows.
+    inPage(u"navigator.mediaDevices.getUserMedia({video: true, audio: true})"
+           ".then(() => document.title = 'granted', failure => document.title = failure.name); true"_qs);
+    ASSERT_TRUE(eventually([&] { return question->property("visible").toBool(); }));
+    EXPECT_EQ(prompt->property("text").toString(), u"127.0.0.1 would like to use the camera and the microphone.");
+    EXPECT_NE(inPage(u"document.title"_qs).toString(), u"granted");
+    QMetaObject::invokeMethod(allow, "clicked");
+    EXPECT_TRUE(eventually([&] { return inPage(u"document.title"_qs).toString() == u"granted"; })) << inPage(u"document.title"_qs).toString().toStdString();
 }
 
 } // namespace

@@ -20,6 +20,9 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("OrbinTest"));
     QCoreApplication::setApplicationName(QStringLiteral("orbin-phone-tests"));
 #ifdef ORBIN_TEST_WEB
+    // No camera or microphone here: Chromium's stand-ins let a page ask for them.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream");
     prepareWebEngine();
 #endif
 #ifdef ORBIN_TEST_GUI

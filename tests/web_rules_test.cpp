@@ -26,6 +26,11 @@ struct AddressCase {
     QString address;
 };
 
+void PrintTo(const AddressCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class PlatformAddress : public ::testing::TestWithParam<AddressCase>
 {
 };
@@ -57,6 +62,11 @@ struct LinkCase {
     /** What a new-window request loads; empty when it opens nothing. */
     QString newWindow;
 };
+
+void PrintTo(const LinkCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class LinkRules : public ::testing::TestWithParam<LinkCase>
 {

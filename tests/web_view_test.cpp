@@ -3,6 +3,7 @@
 // household computer's pages on loopback.
 #include "householdcomputer.h"
 #include "screens/platformweb.h"
+#include "webenginenotices.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -24,19 +25,6 @@ Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 namespace {
 
 QStringList *g_warnings = nullptr;
-
-// What Qt WebEngine 6.4 itself says on every start in a headless run: its
-// own QML types' registration, and software drawing for want of OpenGL.
-bool isWebEngineStartNotice(const QString &message)
-{
-    static const QStringList notices{
-        u"QWebEngineCertificateError is neither a QObject, nor default- and copy-constructible. You should not use it as a QML type."_qs,
-        u"QWebEngineFullScreenRequest is neither a QObject, nor default- and copy-constructible. You should not use it as a QML type."_qs,
-        u"QWebEngineLoadingInfo is neither a QObject, nor default- and copy-constructible. You should not use it as a QML type."_qs,
-        u"No suitable graphics backend found\n"_qs,
-    };
-    return notices.contains(message);
-}
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {

@@ -14,6 +14,7 @@
 #include "screens/homeview.h"
 #include "screens/setupscreen.h"
 #include "screens/tabscreen.h"
+#include "screens/webenginesetup.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -25,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 int main(int argc, char *argv[])
 {
+    prepareWebEngine(); // before the application object, as WebEngine requires
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orbin"));
     QCoreApplication::setApplicationName(QStringLiteral("OrbinPhone"));

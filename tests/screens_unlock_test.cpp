@@ -9,6 +9,7 @@
 #include "memorystore.h"
 #include "screens/homeview.h"
 #include "screenservices.h"
+#include "webenginenotices.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -30,7 +31,7 @@ QStringList *g_qmlWarnings = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && g_qmlWarnings)
+    if (type != QtDebugMsg && type != QtInfoMsg && g_qmlWarnings && !isWebEngineStartNotice(message))
         g_qmlWarnings->append(message);
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The app's window loaded offscreen for a test: every QML warning is
-// collected (a test fails on any), items are found by what a screen reader
+// The app's window loaded offscreen for a test: every warning is collected
+// (a test fails on any, WebEngine's own start notices aside), items are found by what a screen reader
 // reads out, and buttons are pressed through the screen reader's action.
+
+#include "webenginenotices.h"
 
 #include <QAccessible>
 #include <QQmlApplicationEngine>
@@ -102,7 +104,7 @@ private:
 
     static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
-        if (type != QtDebugMsg && type != QtInfoMsg && s_warnings)
+        if (type != QtDebugMsg && type != QtInfoMsg && s_warnings && !isWebEngineStartNotice(message))
             s_warnings->append(message);
     }
 

@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: MIT
+// The platform view for real: WebEngine, offscreen, showing the reference
+// household computer's pages on loopback.
+#include "householdcomputer.h"
+#include "screens/platformweb.h"
+#include "webenginenotices.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
+
+namespace {
+
+QStringList *g_warnings = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || !g_warnings || isWebEngineStartNotice(message))
+        return;
+    g_warnings->append(QString::fromLatin1(context.category ? context.category : "default") + u": "_qs + message);
+}
+
+template<typename Condition>
+bool eventually(Condition condition, int limitMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+/**
+ * The reference computer on port 4782, where the rewrite of its secure links
+ * leads, on a loopback address of its own so the port is free whoever else
+ * runs a computer on this machine.
+ */
+std::unique_ptr<HouseholdComputer> computerOnPlatformPort()
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        const quint32 spot = QRandomGenerator::global()->bounded(1u, 250u * 250u);
+        const QString address = u"127.%1.%2.%3"_qs.arg(42).arg(spot / 250 + 1).arg(spot % 250 + 1);
+        auto computer = std::make_unique<HouseholdComputer>(QStringList{u"--listen"_qs, address, u"--port"_qs, u"4782"_qs});
+        if (computer->started())
+            return computer;
+    }
+    return nullptr;
+}
+
+class PlatformView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static std::once_flag styled;
+        std::call_once(styled, [] { QQuickStyle::setStyle(u"Material"_qs); });
+        g_warnings = &warnings;
+        previousHandler = qInstallMessageHandler(collectWarnings);
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        qInstallMessageHandler(previousHandler);
+        g_warnings = nullptr;
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    }
+
+    void show(const QString &door, const QString &path)
+    {
+        const QString qml = uR"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import OrbinPhone
+ApplicationWindow {
+    width: 390; height: 844; visible: true
+    color: AppPalette.paletteNight
+    Material.theme: Material.Dark
+    Material.accent: AppPalette.paletteGold
+    PlatformSite { objectName: "site"; anchors.fill: parent; door: "%1"; path: "%2" }
+})"_qs.arg(door, path);
+        engine = std::make_unique<QQmlApplicationEngine>();
+        // The module's QML files are found through its qmldir at qrc:/OrbinPhone.
+        engine->addImportPath(u"qrc:/"_qs);
+        engine->loadData(qml.toUtf8(), QUrl(u"qrc:/tests/platform.qml"_qs));
+        ASSERT_EQ(engine->rootObjects().size(), 1) << warnings.join(u'\n').toStdString();
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        ASSERT_NE(window, nullptr);
+        site = window->findChild<QQuickItem *>(u"site"_qs);
+        view = window->findChild<QQuickItem *>(u"platformView"_qs);
+        web = window->findChild<QObject *>(u"platformWeb"_qs);
+        panel = window->findChild<QQuickItem *>(u"platformFailure"_qs);
+        ASSERT_TRUE(site && view && web && panel);
+    }
+
+    /** Saves the window when ORBIN_SCREENSHOT_DIR names a folder. */
+    void screenshot(const char *name)
+    {
+        const QByteArray folder = qgetenv("ORBIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            window->grabWindow().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name) + u".png"_qs);
+    }
+
+    QString url() const { return view->property("url").toUrl().toString(); }
+    bool loading() const { return view->property("loading").toBool(); }
+    bool failed() const { return site->property("failed").toBool(); }
+
+    /** Runs a script in the page and waits for its answer. */
+    QVariant inPage(const QString &script)
+    {
+        QJSValue holder = engine->newObject();
+        QJSValue callback = engine->evaluate(u"(function(holder) { return function(result) { holder.value = result; holder.done = true } })"_qs)
+                                .call({holder});
+        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+        if (!eventually([&] { return holder.property(u"done"_qs).toBool(); }))
+            return {};
+        return holder.property(u"value"_qs).toVariant();
+    }
+
+    /** How the page displays its computer-only parts and the note for phones. */
+    QJsonObject displays()
+    {
+        const QVariant answer = inPage(uR"(JSON.stringify({
+            nav: getComputedStyle(document.querySelector('.pc-only-nav')).display,
+            settings: getComputedStyle(document.querySelector('.pc-only-settings')).display,
+            buildFolder: getComputedStyle(document.querySelector('a[href="/build/"]')).display,
+            buildEditor: getComputedStyle(document.querySelector('a[href="/build/editor"]')).display,
+            buildings: getComputedStyle(document.querySelector('a[href="/buildings"]')).display,
+            note: getComputedStyle(document.getElementById('publish-phone-note')).display
+        }))"_qs);
+        return QJsonDocument::fromJson(answer.toString().toUtf8()).object();
+    }
+
+    /** The view has finished loading the page at this address. */
+    bool settledOn(const QString &expected)
+    {
+        return eventually([&] {
+            return url() == expected && !loading()
+                && inPage(u"location.href + ' ' + document.readyState"_qs).toString() == expected + u" complete"_qs;
+        });
+    }
+
+    QStringList warnings;
+    QtMessageHandler previousHandler = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    QQuickItem *site = nullptr;
+    QQuickItem *view = nullptr;
+    QObject *web = nullptr;
+    QQuickItem *panel = nullptr;
+};
+
+TEST_F(PlatformView, HidesTheComputerOnlyPartsAndShowsThePhoneNote)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
+    ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs)) << url().toStdString();
+
+    // The script ran when the document was ready, before the page completed.
+    const QJsonObject shown = displays();
+    EXPECT_EQ(shown.value(u"nav").toString(), u"none");
+    EXPECT_EQ(shown.value(u"settings").toString(), u"none");
+    EXPECT_EQ(shown.value(u"buildFolder").toString(), u"none");
+    EXPECT_EQ(shown.value(u"buildEditor").toString(), u"none");
+    EXPECT_EQ(shown.value(u"note").toString(), u"block");
+    // The style's prefix rule hides a link to "/buildings" as well, though
+    // the navigation policy would follow it.
+    EXPECT_EQ(shown.value(u"buildings").toString(), u"none");
+    EXPECT_FALSE(failed());
+    EXPECT_FALSE(panel->isVisible());
+    screenshot("platform");
+}
+
+TEST_F(PlatformView, SecureLinkLandsOnThePlainPlatformPortWithoutThePanel)
+{
+    auto computer = computerOnPlatformPort();
+    ASSERT_TRUE(computer) << "no loopback address had port 4782 free";
+    ASSERT_TRUE(computer->door().endsWith(u":4782"));
+    ASSERT_NO_FATAL_FAILURE(show(computer->door(), u"/directory"_qs));
+    ASSERT_TRUE(settledOn(computer->door() + u"/directory"_qs)) << url().toStdString();
+
+    // The page's link goes to https on 4780 of the address it was opened on.
+    const QString secureLink = inPage(uR"(document.querySelector('a[href$="/calendar"]').href)"_qs).toString();
+    ASSERT_TRUE(secureLink.startsWith(u"https://") && secureLink.contains(u":4780/calendar")) << secureLink.toStdString();
+    inPage(uR"(document.querySelector('a[href$="/calendar"]').click(); true)"_qs);
+
+    ASSERT_TRUE(settledOn(computer->door() + u"/calendar"_qs)) << url().toStdString();
+    EXPECT_FALSE(failed());
+    EXPECT_FALSE(panel->isVisible());
+    // Every page the view opens gets the script.
+    EXPECT_EQ(displays().value(u"nav").toString(), u"none");
+    const QJsonArray asked = computer->log();
+    const auto askedFor = [&](const QString &path) {
+        return std::count_if(asked.begin(), asked.end(), [&](const QJsonValue &entry) { return entry.toObject().value(u"path").toString() == path; });
+    };
+    EXPECT_EQ(askedFor(u"/calendar"_qs), 1);
+    // The cancelled secure navigation and the refused build links load nothing.
+    EXPECT_EQ(askedFor(u"/build/"_qs), 0);
+}
+
+TEST_F(PlatformView, BuildLinksAndNewWindowsStayInThisView)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
+    ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
+
+    // A build link, clicked even though it is hidden, goes nowhere.
+    inPage(uR"(document.querySelector('a[href="/build/editor"]').click(); true)"_qs);
+    // A window asked for by the page opens here instead.
+    inPage(uR"(window.open('/buildings', '_blank'); true)"_qs);
+    ASSERT_TRUE(settledOn(computer.door() + u"/buildings"_qs)) << url().toStdString();
+    EXPECT_FALSE(failed());
+    // A new window into the building tools opens nothing.
+    inPage(uR"(window.open('/build/editor', '_blank'); true)"_qs);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    ASSERT_TRUE(settledOn(computer.door() + u"/buildings"_qs));
+    for (const QJsonValue &entry : computer.log())
+        EXPECT_FALSE(entry.toObject().value(u"path").toString().startsWith(u"/build/")) << entry.toObject().value(u"path").toString().toStdString();
+}
+
+TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
+{
+    auto computer = std::make_unique<HouseholdComputer>();
+    ASSERT_TRUE(computer->started());
+    const QString door = computer->door();
+    computer.reset(); // stopped: nothing answers on its port now
+    ASSERT_NO_FATAL_FAILURE(show(door, u"/calendar"_qs));
+
+    ASSERT_TRUE(eventually([&] { return failed(); }));
+    EXPECT_TRUE(panel->isVisible());
+    auto *note = window->findChild<QQuickItem *>(u"platformFailureNote"_qs);
+    auto *button = window->findChild<QQuickItem *>(u"platformTryAgain"_qs);
+    ASSERT_TRUE(note && button);
+    EXPECT_EQ(note->property("text").toString(), u"The computer is on this Wi-Fi, but the platform did not open.");
+    EXPECT_EQ(button->property("text").toString(), u"Try again");
+    EXPECT_EQ(site->property("attempt").toInt(), 0);
+    screenshot("platform-failed");
+
+    // Still off: trying again loads again and fails again.
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_EQ(site->property("attempt").toInt(), 1);
+    ASSERT_TRUE(eventually([&] { return failed(); }));
+
+    // The computer is back on the same port; the same page now opens.
+    const QString port = QString::number(QUrl(door).port());
+    HouseholdComputer back({u"--port"_qs, port});
+    ASSERT_TRUE(back.started());
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_FALSE(failed());
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(settledOn(door + u"/calendar"_qs));
+    EXPECT_FALSE(failed());
+    EXPECT_EQ(site->property("attempt").toInt(), 2);
+    const QJsonArray asked = back.log();
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const QJsonValue &entry) { return entry.toObject().value(u"path").toString() == u"/calendar"; }), 1)
+        << QJsonDocument(asked).toJson().toStdString();
+}
+
+TEST_F(PlatformView, SilentComputerTimesOutToThePanel)
+{
+    HouseholdComputer computer({u"--silent"_qs});
+    ASSERT_TRUE(computer.started());
+    ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
+    // The time-out is shortened here; the app's is a minute.
+    web->setProperty("loadTimeout", 1500);
+    // The first load started with the full minute; try again with the short one.
+    ASSERT_TRUE(eventually([&] { return loading(); }));
+    QMetaObject::invokeMethod(web, "tryAgain");
+    ASSERT_TRUE(eventually([&] { return failed(); }, 20000));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(eventually([&] { return !loading(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
+    ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
+    auto *model = qobject_cast<PlatformWeb *>(web);
+    auto *question = window->findChild<QObject *>(u"platformMediaQuestion"_qs);
+    auto *prompt = window->findChild<QQuickItem *>(u"platformMediaPrompt"_qs);
+    auto *allow = window->findChild<QQuickItem *>(u"platformMediaAllow"_qs);
+    auto *refuse = window->findChild<QQuickItem *>(u"platformMediaRefuse"_qs);
+    ASSERT_TRUE(model && question && prompt && allow && refuse);
+    struct Answer {
+        QUrl origin;
+        int feature;
+        bool granted;
+    };
+    QList<Answer> answers;
+    QObject::connect(model, &PlatformWeb::mediaAnswered, model, [&](const QUrl &origin, int feature, bool granted) {
+        answers.append({origin, feature, granted});
+    });
+    EXPECT_FALSE(question->property("visible").toBool());
+
+    // Two pages ask at once; the user answers one question after the other.
+    const QUrl origin(computer.door());
+    model->askForMedia(origin, 2, true, true);
+    model->askForMedia(QUrl(u"http://10.0.0.5:4782"_qs), 1, true, false);
+    ASSERT_TRUE(eventually([&] { return question->property("visible").toBool(); }));
+    EXPECT_EQ(prompt->property("text").toString(), u"127.0.0.1 would like to use the camera and the microphone.");
+    EXPECT_EQ(allow->property("text").toString(), u"Allow");
+    EXPECT_EQ(refuse->property("text").toString(), u"Don't Allow");
+    EXPECT_TRUE(answers.isEmpty());
+    // The question fades in before it can be seen.
+    EXPECT_TRUE(eventually([&] { return question->property("opacity").toDouble() == 1.0; }));
+    screenshot("platform-media-question");
+
+    QMetaObject::invokeMethod(allow, "clicked");
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].origin, origin);
+    EXPECT_EQ(answers[0].feature, 2);
+    EXPECT_TRUE(answers[0].granted);
+    EXPECT_TRUE(question->property("visible").toBool());
+    EXPECT_EQ(prompt->property("text").toString(), u"10.0.0.5 would like to use the camera.");
+
+    QMetaObject::invokeMethod(refuse, "clicked");
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[1].feature, 1);
+    EXPECT_FALSE(answers[1].granted);
+    EXPECT_TRUE(eventually([&] { return !question->property("visible").toBool(); }));
+
+    // The platform's own page asks; the page gets the devices once the user allows.
+    inPage(u"navigator.mediaDevices.getUserMedia({video: true, audio: true})"
+           ".then(() => document.title = 'granted', failure => document.title = failure.name); true"_qs);
+    ASSERT_TRUE(eventually([&] { return question->property("visible").toBool(); }));
+    EXPECT_EQ(prompt->property("text").toString(), u"127.0.0.1 would like to use the camera and the microphone.");
+    EXPECT_NE(inPage(u"document.title"_qs).toString(), u"granted");
+    QMetaObject::invokeMethod(allow, "clicked");
+    EXPECT_TRUE(eventually([&] { return inPage(u"document.title"_qs).toString() == u"granted"; })) << inPage(u"document.title"_qs).toString().toStdString();
+}
+
+} // namespace

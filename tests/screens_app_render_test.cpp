@@ -87,6 +87,21 @@ TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)
     EXPECT_TRUE(services->home.online());
     EXPECT_NE(waitFor(QStringLiteral("Orbin")), nullptr);
     EXPECT_NE(ui.named(QStringLiteral("Saved copy")), nullptr);
+
+    // The platform, with what belongs to the computer alone hidden.
+    auto *view = ui.find<QQuickItem>("platformView");
+    ASSERT_NE(view, nullptr);
+    const QString page = computer.door() + QStringLiteral("/directory");
+    // Settled once the page itself says it is complete at that address.
+    ASSERT_TRUE(eventually([&] {
+        return !view->property("loading").toBool()
+            && ui.inPage(view, QStringLiteral("location.href + ' ' + document.readyState")).toString() == page + QStringLiteral(" complete");
+    }));
+    const QString displays = ui.inPage(view, QStringLiteral("['.pc-only-nav', '.pc-only-settings', 'a[href=\"/build/\"]', '#publish-phone-note']"
+                                                            ".map(s => getComputedStyle(document.querySelector(s)).display).join(' ')"))
+                                 .toString();
+    EXPECT_EQ(displays, u"none none none block");
+    EXPECT_FALSE(ui.find<QQuickItem>("platformFailure")->isVisible());
     ui.screenshot(QStringLiteral("tabs-platform"));
 }
 

@@ -5,9 +5,11 @@
 // (a test fails on any, WebEngine's own start notices aside), items are found by what a screen reader
 // reads out, and buttons are pressed through the screen reader's action.
 
+#include "eventually.h"
 #include "webenginenotices.h"
 
 #include <QAccessible>
+#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -65,6 +67,18 @@ public:
             return false;
         readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         return true;
+    }
+
+    /** Runs a script in the web view's page and waits for its answer; invalid when none came. */
+    QVariant inPage(QQuickItem *view, const QString &script) const
+    {
+        QJSValue holder = engine->newObject();
+        QJSValue callback = engine->evaluate(QStringLiteral("(function(holder) { return function(result) { holder.value = result; holder.done = true } })"))
+                                .call({holder});
+        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+        if (!eventually([&] { return holder.property(QStringLiteral("done")).toBool(); }))
+            return {};
+        return holder.property(QStringLiteral("value")).toVariant();
     }
 
     /** Saves the window as name.png in ORBIN_SCREENSHOT_DIR, when that is set. */

@@ -12,6 +12,7 @@
 #include "requestlog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -21,6 +22,7 @@
 
 #include <QCoroTask>
 
+#include <csignal>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -327,19 +329,33 @@ TEST(HouseholdLimits, RunningOutOfDescriptorsOnlyPausesAccepting)
     int room = 1;
     while (room - numbersBelow(room) < 4)
         ++room;
+    const auto pid = pid_t(computer.processId());
     rlimit limit{};
-    ASSERT_EQ(prlimit(pid_t(computer.processId()), RLIMIT_NOFILE, nullptr, &limit), 0);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0);
     limit.rlim_cur = rlim_t(room);
-    ASSERT_EQ(prlimit(pid_t(computer.processId()), RLIMIT_NOFILE, &limit, nullptr), 0);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
 
-    // More peers than that: with every descriptor taken, the next accept fails.
+    // More peers than that, all queued while the computer is stopped: it
+    // takes them in one go when it goes on, and runs out of descriptors
+    // before the queue is empty.
+    const QString stat = u"/proc/%1/stat"_qs.arg(pid);
+    const auto state = [&] {
+        QFile file(stat);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split(')').value(1).trimmed().left(1) : QByteArray();
+    };
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (state() != "T" && waited.elapsed() < bound)
+        QThread::msleep(5);
+    ASSERT_EQ(state(), "T");
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (int i = 0; i < 20; ++i) {
         peers.push_back(std::make_unique<RawPeer>(computer.door()));
         peers.back()->send(RawPeer::get("/api/seal"));
     }
-    QElapsedTimer waited;
-    waited.start();
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    waited.restart();
     while (numbersBelow(room) < room && waited.elapsed() < bound)
         QThread::msleep(20);
     ASSERT_EQ(numbersBelow(room), room);

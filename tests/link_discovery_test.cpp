@@ -7,8 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-#include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,9 @@ public:
         timer.start(answers_ ? it->delayMs : silentMs);
         if (cancellation && cancellation->isCancelled())
             cancelled = true, timer.start(0);
-        co_await qCoro(&timer, &QTimer::timeout);
+        // QTimer's own awaiter: QCoro 0.8's generic signal awaiter hands a
+        // private signal's tag on through a queued call as a null reference.
+        co_await timer;
         ++finished;
         if (cancelled) {
             ++cancelledCount;

@@ -59,6 +59,8 @@ public:
     /** "http://127.0.0.1:PORT"; empty when the computer did not start. */
     QString door() const { return m_door; }
     bool started() const { return !m_door.isEmpty(); }
+    /** The computer's process, for a test that looks at it from outside (its descriptors, its limits). */
+    qint64 processId() const { return m_process.processId(); }
 
     // Faults. A path ending in "*" is a prefix; an empty path (silent only) is every path.
     bool fail(const QString &path, int status, const QString &error = {}, int times = -1)

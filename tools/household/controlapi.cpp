@@ -34,6 +34,10 @@ HttpResponse ControlApi::serve(const HttpRequest &request)
             return shares();
         if (what == u"phones")
             return phones();
+        if (what == u"connections")
+            return HttpResponse::json(200, {{u"open"_qs, m_http.openConnections()},
+                                            {u"most"_qs, m_http.mostConnections()},
+                                            {u"acceptFailures"_qs, m_http.acceptFailures()}});
         return HttpResponse::error(404, u"No control called %1."_qs.arg(what));
     }
     if (request.method != "POST")

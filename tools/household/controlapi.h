@@ -8,12 +8,16 @@
 #include "faults.h"
 #include "householdstate.h"
 #include "httpmessage.h"
+#include "httpserver.h"
 #include "requestlog.h"
 
 class ControlApi
 {
 public:
-    ControlApi(HouseholdState &state, Faults &faults, const RequestLog &log) : m_state(state), m_faults(faults), m_log(log) {}
+    ControlApi(HouseholdState &state, Faults &faults, const RequestLog &log, const HttpServer &http)
+        : m_state(state), m_faults(faults), m_log(log), m_http(http)
+    {
+    }
 
     static bool isControlPath(const QString &path) { return path.startsWith(u"/control/"); }
 
@@ -36,4 +40,5 @@ private:
     HouseholdState &m_state;
     Faults &m_faults;
     const RequestLog &m_log;
+    const HttpServer &m_http;
 };

@@ -14,13 +14,13 @@ bool isLoopback(const QHostAddress &peer)
 
 } // namespace
 
-HouseholdServer::HouseholdServer(SealIdentity identity, Faults faults, QObject *parent)
+HouseholdServer::HouseholdServer(SealIdentity identity, Faults faults, HttpLimits limits, QObject *parent)
     : QObject(parent),
       m_state(std::move(identity)),
       m_faults(std::move(faults)),
       m_api(m_state),
-      m_control(m_state, m_faults, m_log),
-      m_http([this](const HttpRequest &request, const HttpReply &reply) { handle(request, reply); })
+      m_control(m_state, m_faults, m_log, m_http),
+      m_http([this](const HttpRequest &request, const HttpReply &reply) { handle(request, reply); }, limits)
 {
 }
 
@@ -35,7 +35,7 @@ void HouseholdServer::handle(const HttpRequest &request, const HttpReply &reply)
         return;
     }
 
-    const qsizetype entry = m_log.begin(request);
+    const qint64 entry = m_log.begin(request);
     const Faults::Plan plan = m_faults.planFor(request.path);
     if (plan.silent)
         return;
@@ -47,7 +47,7 @@ void HouseholdServer::handle(const HttpRequest &request, const HttpReply &reply)
     QTimer::singleShot(plan.delayMs, this, [this, request, reply, entry, plan] { answer(request, reply, entry, plan); });
 }
 
-void HouseholdServer::answer(const HttpRequest &request, const HttpReply &reply, qsizetype entry, const Faults::Plan &plan)
+void HouseholdServer::answer(const HttpRequest &request, const HttpReply &reply, qint64 entry, const Faults::Plan &plan)
 {
     HttpResponse response = plan.failure ? *plan.failure : m_api.serve(request);
     if (!plan.failure && plan.malformed)

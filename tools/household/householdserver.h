@@ -16,7 +16,7 @@
 class HouseholdServer : public QObject
 {
 public:
-    HouseholdServer(SealIdentity identity, Faults faults, QObject *parent = nullptr);
+    HouseholdServer(SealIdentity identity, Faults faults, HttpLimits limits = {}, QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port) { return m_http.listen(address, port); }
     QString errorString() const { return m_http.errorString(); }
@@ -25,7 +25,7 @@ public:
 
 private:
     void handle(const HttpRequest &request, const HttpReply &reply);
-    void answer(const HttpRequest &request, const HttpReply &reply, qsizetype entry, const Faults::Plan &plan);
+    void answer(const HttpRequest &request, const HttpReply &reply, qint64 entry, const Faults::Plan &plan);
 
     HouseholdState m_state;
     Faults m_faults;

@@ -7,11 +7,11 @@
 
 #include "householddata.h"
 #include "members.h"
+#include "pendingjoins.h"
 #include "sealidentity.h"
 
 #include <QList>
 #include <QMap>
-#include <QSet>
 #include <QString>
 
 struct Phone {
@@ -64,7 +64,7 @@ struct HouseholdState {
     SealIdentity seal;
     Members members;
     HouseholdData data;
-    QSet<QString> joined;        // macs that asked to join
+    PendingJoins joined;         // macs that asked to join and have not registered
     QMap<QString, Phone> phones; // by mac
     QList<StoredMessage> messages;
     QList<StoredNote> notes;

@@ -3,6 +3,8 @@
 
 #include <QTcpSocket>
 
+#include <cstdio>
+
 namespace {
 
 constexpr qsizetype headLimit = 64 * 1024;
@@ -44,16 +46,27 @@ QList<QPair<QString, QString>> splitQuery(QByteArrayView query)
 
 } // namespace
 
-/** One client connection: reads requests one at a time and answers them in order. */
+/**
+ * One client connection: reads requests one at a time and answers them in
+ * order. While it waits for its peer (for a next request, for the rest of
+ * one, or for the peer to take an answer) a timer runs; a peer that is too
+ * slow is let go.
+ */
 class HttpConnection : public QObject
 {
 public:
-    HttpConnection(QTcpSocket *socket, const HttpServer::Handler &handler, QObject *parent)
-        : QObject(parent), m_socket(socket), m_handler(handler)
+    HttpConnection(QTcpSocket *socket, const HttpServer::Handler &handler, const HttpLimits &limits, QObject *parent)
+        : QObject(parent), m_socket(socket), m_handler(handler), m_limits(limits)
     {
         socket->setParent(this);
+        // Bytes the server is not ready for stay with the peer, not in memory here.
+        socket->setReadBufferSize(readChunk);
+        m_wait.setSingleShot(true);
+        connect(&m_wait, &QTimer::timeout, this, &HttpConnection::waitedTooLong);
         connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readMore);
+        connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnection::tookAnswer);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        waitFor(Waiting::Request);
         readMore();
     }
 
@@ -72,24 +85,86 @@ public:
             out += response.body;
         m_socket->write(out);
         if (!m_keepAlive) {
+            // A peer that never takes the answer would keep the socket closing for ever.
+            waitFor(Waiting::Close);
             m_socket->disconnectFromHost();
             return;
         }
+        waitFor(Waiting::Request);
         // A client may have sent its next request while this one waited.
         readMore();
     }
 
 private:
+    enum class Waiting { Nothing, Request, RestOfRequest, Close };
+
+    static constexpr qint64 readChunk = 256 * 1024;
+
+    void waitFor(Waiting what)
+    {
+        m_waiting = what;
+        switch (what) {
+        case Waiting::Nothing:
+            m_wait.stop();
+            break;
+        case Waiting::RestOfRequest:
+            m_wait.start(m_limits.requestMs);
+            break;
+        case Waiting::Request:
+        case Waiting::Close:
+            m_wait.start(m_limits.idleMs);
+            break;
+        }
+    }
+
+    /** A peer taking its answer is not idle: its time starts again with every part it takes. */
+    void tookAnswer()
+    {
+        if (m_waiting == Waiting::Request || m_waiting == Waiting::Close)
+            m_wait.start(m_limits.idleMs);
+    }
+
+    void waitedTooLong()
+    {
+        switch (m_waiting) {
+        case Waiting::Nothing:
+            return;
+        case Waiting::RestOfRequest:
+            refuse(408, u"The request took too long to arrive."_qs);
+            return;
+        case Waiting::Request:
+            // Idle between requests: nothing to say; an answer it never took is dropped.
+            m_closing = true;
+            if (m_socket->bytesToWrite() > 0) {
+                m_socket->abort();
+                deleteLater();
+                return;
+            }
+            waitFor(Waiting::Close);
+            m_socket->disconnectFromHost();
+            return;
+        case Waiting::Close:
+            m_socket->abort();
+            deleteLater();
+            return;
+        }
+    }
+
     void readMore()
     {
-        m_buffer += m_socket->readAll();
-        // One exchange at a time keeps answers in the order of the requests.
+        // One exchange at a time keeps answers in the order of the requests;
+        // until its answer is out, what else the peer sends waits unread.
         if (m_pending != 0 || m_closing)
             return;
+        m_buffer += m_socket->readAll();
+        if (m_buffer.isEmpty())
+            return;
+        if (m_waiting == Waiting::Request)
+            waitFor(Waiting::RestOfRequest);
         const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             if (m_buffer.size() > headLimit)
-                refuse(400, "The request head is too long.");
+                refuse(400, u"The request head is too long."_qs);
             return;
         }
         HttpRequest request;
@@ -97,7 +172,7 @@ private:
         if (!readHead(m_buffer.first(headEnd), request, length))
             return;
         if (length > bodyLimit) {
-            refuse(413, "The request body is too large.");
+            refuse(413, u"The request body is too large."_qs);
             return;
         }
         if (m_buffer.size() < headEnd + 4 + length)
@@ -106,6 +181,7 @@ private:
         m_buffer.remove(0, headEnd + 4 + length);
         request.peer = m_socket->peerAddress();
         m_pending = ++m_exchanges;
+        waitFor(Waiting::Nothing);
         m_handler(request, HttpReply(this, m_pending));
     }
 
@@ -114,7 +190,7 @@ private:
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) {
-            refuse(400, "The request line is not HTTP/1.1.");
+            refuse(400, u"The request line is not HTTP/1.1."_qs);
             return false;
         }
         request.method = first[0];
@@ -129,14 +205,14 @@ private:
                 request.headers.append({lines[i].first(colon).trimmed(), lines[i].sliced(colon + 1).trimmed()});
         }
         if (!request.header("Transfer-Encoding").isEmpty()) {
-            refuse(501, "Chunked request bodies are not accepted; send a Content-Length.");
+            refuse(501, u"Chunked request bodies are not accepted; send a Content-Length."_qs);
             return false;
         }
         bool numeric = true;
         const QByteArray lengthText = request.header("Content-Length");
         length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&numeric);
         if (!numeric || length < 0) {
-            refuse(400, "The Content-Length is not a number.");
+            refuse(400, u"The Content-Length is not a number."_qs);
             return false;
         }
         const QByteArray connection = request.header("Connection").toLower();
@@ -157,7 +233,10 @@ private:
 
     QTcpSocket *m_socket;
     const HttpServer::Handler &m_handler;
+    const HttpLimits &m_limits;
     QByteArray m_buffer;
+    QTimer m_wait;
+    Waiting m_waiting = Waiting::Nothing;
     quint64 m_exchanges = 0;
     quint64 m_pending = 0; // the exchange waiting for its answer; 0 when none
     bool m_keepAlive = true;
@@ -171,9 +250,15 @@ void HttpReply::send(const HttpResponse &response) const
         m_connection->answer(m_exchange, response);
 }
 
-HttpServer::HttpServer(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler))
+HttpServer::HttpServer(Handler handler, HttpLimits limits, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler)), m_limits(limits)
 {
+    // At most one accepted connection waits inside Qt while the cap holds.
+    m_server.setMaxPendingConnections(1);
+    m_acceptPause.setSingleShot(true);
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::accept);
+    connect(&m_server, &QTcpServer::acceptError, this, &HttpServer::acceptFailed);
+    connect(&m_acceptPause, &QTimer::timeout, this, &HttpServer::updateAccepting);
 }
 
 bool HttpServer::listen(const QHostAddress &address, quint16 port)
@@ -183,6 +268,42 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port)
 
 void HttpServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
-        new HttpConnection(socket, m_handler, this);
+    while (m_open < m_limits.maxConnections && !m_acceptPause.isActive()) {
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        if (!socket)
+            break;
+        auto *connection = new HttpConnection(socket, m_handler, m_limits, this);
+        m_acceptFailing = false;
+        ++m_open;
+        m_most = qMax(m_most, m_open);
+        connect(connection, &QObject::destroyed, this, &HttpServer::closed);
+    }
+    updateAccepting();
+}
+
+void HttpServer::acceptFailed(QAbstractSocket::SocketError)
+{
+    // Out of descriptors (or another resource): the waiting connection stays
+    // queued and would fail again at once. Qt stops accepting after such an
+    // error and never starts again by itself; try again after a pause.
+    ++m_acceptFailures;
+    if (!std::exchange(m_acceptFailing, true))
+        std::fprintf(stderr, "orbin-household: cannot accept a connection (%s); trying again shortly\n", qPrintable(m_server.errorString()));
+    m_acceptPause.start(m_limits.acceptPauseMs);
+    updateAccepting();
+}
+
+void HttpServer::closed()
+{
+    --m_open;
+    // A connection accepted while the cap held may be waiting inside Qt.
+    accept();
+}
+
+void HttpServer::updateAccepting()
+{
+    if (m_open < m_limits.maxConnections && !m_acceptPause.isActive())
+        m_server.resumeAccepting();
+    else
+        m_server.pauseAccepting();
 }

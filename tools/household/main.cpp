@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
                                      "  POST /control/message {from, text, sealed, mac?}\n"
                                      "  POST /control/fill {directory, stories, storyChars, movies, events, shares}\n"
                                      "  GET /control/log, /control/sends, /control/notes, /control/shares, /control/phones\n"
+                                     "  GET /control/connections -> {open, most, acceptFailures}   (most: served at once since the start)\n"
                                      "A path ending in \"*\" is a prefix. Without \"times\" a fault lasts until reset."_qs);
     parser.addHelpOption();
     const QCommandLineOption listen(u"listen"_qs, u"Address to listen on (default 127.0.0.1)."_qs, u"ADDR"_qs, u"127.0.0.1"_qs);
@@ -50,7 +51,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption delay(u"delay"_qs, u"Hold answers to PATH back by MS milliseconds (repeatable)."_qs, u"PATH=MS"_qs);
     const QCommandLineOption malformed(u"malformed"_qs, u"Answer requests to PATH with the raw BODY (repeatable)."_qs, u"PATH=BODY"_qs);
     const QCommandLineOption silent(u"silent"_qs, u"Accept every request and never answer it."_qs);
-    parser.addOptions({listen, port, words, sealKey, fail, delay, malformed, silent});
+    const HttpLimits defaults;
+    const QCommandLineOption idle(u"idle-ms"_qs,
+                                  u"Close a connection that sends no request, or takes no answer, for MS milliseconds (default %1)."_qs.arg(defaults.idleMs),
+                                  u"MS"_qs, QString::number(defaults.idleMs));
+    const QCommandLineOption requestTime(u"request-ms"_qs,
+                                         u"Answer 408 to a request still arriving MS milliseconds after its first byte (default %1)."_qs.arg(defaults.requestMs),
+                                         u"MS"_qs, QString::number(defaults.requestMs));
+    const QCommandLineOption maxConnections(u"max-connections"_qs,
+                                            u"Serve at most N connections at once; more wait to be accepted (default %1)."_qs.arg(defaults.maxConnections),
+                                            u"N"_qs, QString::number(defaults.maxConnections));
+    parser.addOptions({listen, port, words, sealKey, fail, delay, malformed, silent, idle, requestTime, maxConnections});
     parser.process(app);
 
     // 1. Faults from the command line, as the controls would set them. A PATH
@@ -84,7 +95,13 @@ int main(int argc, char *argv[])
         return refuse(u"--port wants a number from 0 to 65535."_qs);
     if (address.isNull())
         return refuse(u"--listen wants an IP address, not \"%1\"."_qs.arg(parser.value(listen)));
-    HouseholdServer server(sealIdentity(std::move(key).value(), shown), std::move(faults));
+    HttpLimits limits;
+    for (auto [option, limit] : {std::pair{&idle, &limits.idleMs}, {&requestTime, &limits.requestMs}, {&maxConnections, &limits.maxConnections}}) {
+        *limit = parser.value(*option).toInt(&numeric);
+        if (!numeric || *limit < 1)
+            return refuse(u"--%1 wants a whole number above 0."_qs.arg(option->names().constFirst()));
+    }
+    HouseholdServer server(sealIdentity(std::move(key).value(), shown), std::move(faults), limits);
     if (!server.listen(address, quint16(portNumber)))
         return refuse(u"cannot listen on %1:%2: %3"_qs.arg(address.toString()).arg(portNumber).arg(server.errorString()));
 

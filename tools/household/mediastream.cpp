@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -22,35 +23,54 @@ void appendLe16(QByteArray &out, quint16 value)
     out.append(bytes, 2);
 }
 
-/** First and last byte of a single "bytes=" range, clamped to the size; none when unreadable or unsatisfiable. */
-std::optional<std::pair<qint64, qint64>> readRange(const QByteArray &header, qint64 size)
+/** A byte position: digits only (no sign, no space), saturating far past any size rather than overflowing. */
+std::optional<qint64> readPosition(QByteArrayView text)
 {
-    if (!header.startsWith("bytes=") || header.contains(','))
+    if (text.isEmpty())
         return std::nullopt;
-    const QByteArray bounds = header.sliced(6).trimmed();
-    const qsizetype dash = bounds.indexOf('-');
-    if (dash < 0)
-        return std::nullopt;
-    bool okFirst = true;
-    bool okLast = true;
-    const QByteArray firstText = bounds.first(dash);
-    const QByteArray lastText = bounds.sliced(dash + 1);
-    qint64 first = 0;
-    qint64 last = size - 1;
-    if (firstText.isEmpty()) { // the last n bytes
-        const qint64 suffix = lastText.toLongLong(&okLast);
-        first = qMax<qint64>(0, size - suffix);
-    } else {
-        first = firstText.toLongLong(&okFirst);
-        if (!lastText.isEmpty())
-            last = qMin(size - 1, lastText.toLongLong(&okLast));
+    constexpr qint64 ceiling = std::numeric_limits<qint64>::max() / 10 - 9;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value >= ceiling ? ceiling : value * 10 + (c - '0');
     }
-    if (!okFirst || !okLast || first < 0 || first >= size || last < first)
-        return std::nullopt;
-    return std::pair{first, last};
+    return value;
 }
 
 } // namespace
+
+RangeRequest readRange(QByteArrayView header, qint64 size)
+{
+    // Anything but one well-formed "bytes=" range is not a range this server
+    // serves, and HTTP has such a header ignored: the whole media goes out.
+    // Several ranges would need a multipart answer; they are ignored as well.
+    const QByteArrayView unit = "bytes=";
+    if (!header.startsWith(unit) || header.contains(','))
+        return {RangeRequest::Whole};
+    const QByteArrayView bounds = header.sliced(unit.size()).trimmed();
+    const qsizetype dash = bounds.indexOf('-');
+    if (dash < 0)
+        return {RangeRequest::Whole};
+    const QByteArrayView firstText = bounds.first(dash);
+    const QByteArrayView lastText = bounds.sliced(dash + 1);
+
+    if (firstText.isEmpty()) { // "-n": the last n bytes
+        const auto suffix = readPosition(lastText);
+        if (!suffix)
+            return {RangeRequest::Whole};
+        if (*suffix == 0 || size == 0)
+            return {RangeRequest::Unsatisfiable};
+        return {RangeRequest::Part, size - qMin(*suffix, size), size - 1};
+    }
+    const auto first = readPosition(firstText);
+    const auto last = lastText.isEmpty() ? std::optional<qint64>(size - 1) : readPosition(lastText);
+    if (!first || !last || (!lastText.isEmpty() && *last < *first))
+        return {RangeRequest::Whole};
+    if (*first >= size)
+        return {RangeRequest::Unsatisfiable};
+    return {RangeRequest::Part, *first, qMin(*last, size - 1)};
+}
 
 QByteArray wavTone(double frequencyHz, double seconds, int sampleRate)
 {
@@ -80,17 +100,21 @@ HttpResponse mediaResponse(const QByteArray &media, const QByteArray &contentTyp
     HttpResponse response{200, contentType, media, {{"Accept-Ranges", "bytes"}}};
     if (rangeHeader.isEmpty())
         return response;
-    const auto range = readRange(rangeHeader.trimmed(), media.size());
-    if (!range) {
+    const RangeRequest range = readRange(rangeHeader.trimmed(), media.size());
+    switch (range.kind) {
+    case RangeRequest::Whole:
+        return response;
+    case RangeRequest::Unsatisfiable:
         response.status = 416;
         response.body.clear();
         response.headers.append({"Content-Range", "bytes */" + QByteArray::number(media.size())});
         return response;
+    case RangeRequest::Part:
+        break;
     }
-    const auto [first, last] = *range;
     response.status = 206;
-    response.body = media.mid(first, last - first + 1);
-    response.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
+    response.body = media.mid(range.first, range.last - range.first + 1);
+    response.headers.append({"Content-Range", "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/'
                                                   + QByteArray::number(media.size())});
     return response;
 }

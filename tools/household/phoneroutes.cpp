@@ -28,7 +28,8 @@ HttpResponse HouseholdApi::join(const Call &call)
     const auto mac = requiredText(call.body, u"mac");
     if (!mac)
         return badRequest(u"A join request needs the phone's \"mac\"."_qs);
-    m_state.joined.insert(*mac);
+    if (!m_state.joined.add(*mac))
+        return badRequest(u"A phone's \"mac\" is at most %1 characters."_qs.arg(PendingJoins::maxMacLength));
     return HttpResponse::json(200, {{u"ok"_qs, u"yes"_qs}, {u"words"_qs, m_state.seal.words.join(u' ')}});
 }
 
@@ -57,6 +58,7 @@ HttpResponse HouseholdApi::phoneSetup(const Call &call)
     const bool firstTime = !m_state.phones.contains(*mac);
     const Phone phone{*mac, admitted, *publicKey};
     m_state.phones.insert(*mac, phone);
+    m_state.joined.remove(*mac);
     if (firstTime)
         for (const WelcomeMessage &message : std::as_const(m_state.welcome))
             deliverToPhone(m_state, phone, message);

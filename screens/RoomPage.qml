@@ -118,7 +118,9 @@ Page {
                     }
                 }
 
-                ColumnLayout {
+                // A positioner, not a layout: Qt 6.4's layouts can crash laying out
+                // a repeater's rows while the repeater replaces them.
+                Column {
                     objectName: "askSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsAskTurns && roomModel.askTurns.length > 0
@@ -171,7 +173,9 @@ Page {
                     }
                 }
 
-                ColumnLayout {
+                // A positioner, not a layout: Qt 6.4's layouts can crash laying out
+                // a repeater's rows while the repeater replaces them.
+                Column {
                     objectName: "rowsSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsRows
@@ -223,7 +227,9 @@ Page {
                     }
                 }
 
-                ColumnLayout {
+                // A positioner, not a layout: Qt 6.4's layouts can crash laying out
+                // a repeater's rows while the repeater replaces them.
+                Column {
                     objectName: "waitingSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsWaitingFiles && roomModel.waitingFiles.length > 0

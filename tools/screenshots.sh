@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the README's screenshots: the window tests render the app offscreen
+# against the reference household computer on loopback and save each step.
+#   tools/screenshots.sh [build folder]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=docs/screenshots
+mkdir -p "$out"
+cmake --build "$build" --target screens_app_test
+ORBIN_SCREENSHOT_DIR="$PWD/$out" QT_QPA_PLATFORM=offscreen "$build/tests/screens_app_test" --gtest_brief=1
+ls "$out"

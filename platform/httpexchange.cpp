@@ -12,7 +12,10 @@ QCoro::Task<HttpAnswer> exchangeHttp(QNetworkAccessManager &network, QNetworkReq
 {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = body ? network.sendCustomRequest(request, method, *body) : network.sendCustomRequest(request, method);
+    // A plain GET goes the manager's usual way: as a custom verb it costs
+    // the phone about twice the CPU of the same request, every watcher turn.
+    QNetworkReply *reply = body ? network.sendCustomRequest(request, method, *body)
+                                : (method == "GET" ? network.get(request) : network.sendCustomRequest(request, method));
 
     HttpAnswer answer;
     QTimer deadline;

@@ -60,9 +60,15 @@ ColumnLayout {
                 objectName: "keepButton"
                 Layout.fillWidth: true
                 text: "Keep on this phone"
-                highlighted: true
                 font.capitalization: Font.MixedCase
-                Material.accent: AppPalette.paletteGold
+                font.weight: Font.DemiBold
+                Material.foreground: AppPalette.paletteNight
+                // Prominent: filled with the accent.
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: 8
+                    color: parent.down ? Qt.darker(AppPalette.paletteGold, 1.2) : AppPalette.paletteGold
+                }
                 Accessible.name: text
                 Accessible.onPressAction: composer.keep()
                 onClicked: composer.keep()
@@ -80,6 +86,12 @@ ColumnLayout {
         text: "Accept the new key"
         font.capitalization: Font.MixedCase
         Material.foreground: AppPalette.paletteGold
+        // Bordered: a quiet tint of the accent behind its text.
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 8
+            color: Qt.rgba(AppPalette.paletteGold.r, AppPalette.paletteGold.g, AppPalette.paletteGold.b, parent.down ? 0.3 : 0.16)
+        }
         Accessible.name: text
         Accessible.onPressAction: composer.acceptKey()
         onClicked: composer.acceptKey()

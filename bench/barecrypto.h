@@ -24,3 +24,6 @@ bool bareSeal(EVP_PKEY *member, const QByteArray &plain);
 
 /** One ECDSA signature over SHA-256 with a key already built. */
 bool bareSign(EVP_PKEY *key, const QByteArray &text);
+
+/** Opens one person box with nothing but OpenSSL calls: the sender's point read, the box key, AES-GCM; false when it is not for `own`. */
+bool bareOpen(EVP_PKEY *own, const QByteArray &box);

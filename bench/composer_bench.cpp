@@ -23,8 +23,19 @@
 //               reading its key text, and three ECDSA signatures (the key
 //               request, the send, and the refresh's shares request).
 //   ratio       own_ms / bare_ms. Goal: at most 2.
+//   bare_all_ms bare_ms and, on top, the opening of every sealed message of
+//               the carry the refresh reads, tried as the phone tries them
+//               (the box, then the copy), straight on OpenSSL: all the crypto
+//               the send and its refresh must do; ratio_to_all_crypto is
+//               own_ms against it.
 //   pass_own_ms the same processor time for the gate's pass alone (no
 //               refresh), and pass_ratio against the same bare work.
+//   refresh_own_ms own_ms less pass_own_ms: the refresh's eight requests,
+//               its reading and merging, and the opening again of every
+//               sealed message the carry holds (carried_messages of them; the
+//               phone's own sent messages try the member's box before their
+//               copy). Every message sent here stays in the computer's
+//               carry, so this part grows as the run goes on.
 
 #include "barecrypto.h"
 #include "home/devicekey.h"
@@ -46,9 +57,14 @@
 #include "screens/tabscreen.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
+#include <QCoroNetworkReply>
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
@@ -155,12 +171,14 @@ void BM_KeepWithTheComputerOff(benchmark::State &state)
 }
 BENCHMARK(BM_KeepWithTheComputerOff)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-QCoro::Task<double> ownSecondsOfSend(QPointer<TabScreen> tabs, Pocket kept, bool *allSent)
+QCoro::Task<double> ownSecondsOfSend(QPointer<TabScreen> tabs, Pocket kept, bool *allSent, qsizetype *messages)
 {
     const double start = processSeconds();
     const std::optional<Pocket> saved = co_await sendAndRefresh(tabs, std::move(kept));
+    // Read at once: the vault seal the save started is not the send's own work.
     const double own = processSeconds() - start;
     *allSent = saved && saved->outbox.isEmpty();
+    *messages = saved ? saved->messages.size() : 0;
     co_return own;
 }
 
@@ -181,6 +199,44 @@ double bareSeconds(const QByteArray &memberKey, const QByteArray &ownKey, EVP_PK
                       && bareSign(signer, text) && bareSign(signer, text);
     const double seconds = processSeconds() - start;
     return done ? seconds : -1;
+}
+
+/** The carry as the computer answers it now, read past the phone's code. */
+QCoro::Task<QJsonArray> carriedMessages(QNetworkAccessManager &network, QString door)
+{
+    QNetworkRequest request{QUrl(door + u"/api/phone/carry?mac="_qs + mac)};
+    request.setRawHeader("Cookie", "ngmac=" + mac.toUtf8());
+    QNetworkReply *reply = network.get(request);
+    co_await qCoro(reply).waitForFinished();
+    reply->deleteLater();
+    co_return QJsonDocument::fromJson(reply->readAll()).object().value(u"messages").toArray();
+}
+
+/** Opening the carried messages the way the phone tries them, in processor seconds; how many opened in `opened`. */
+double bareOpenSeconds(const QJsonArray &messages, EVP_PKEY *own, qsizetype *opened)
+{
+    QList<QList<QByteArray>> boxes;
+    for (const QJsonValue &message : messages) {
+        QList<QByteArray> tries;
+        for (const char16_t *field : {u"box", u"copy"}) {
+            // A text that cannot be a box costs no key work, in the phone as here.
+            const QByteArray box = QByteArray::fromBase64(message.toObject().value(QStringView(field)).toString().toLatin1());
+            if (box.size() >= 93 && box.front() == 0x04)
+                tries.append(box);
+        }
+        boxes.append(tries);
+    }
+    *opened = 0;
+    const double start = processSeconds();
+    for (const QList<QByteArray> &tries : boxes) {
+        for (const QByteArray &box : tries) {
+            if (bareOpen(own, box)) {
+                ++*opened;
+                break;
+            }
+        }
+    }
+    return processSeconds() - start;
 }
 
 void BM_SendAndRefreshOneMessage(benchmark::State &state)
@@ -218,7 +274,7 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
     const QByteArray memberKey = *decodeBase64(memberKeyText);
     const QByteArray ownKey = *decodeBase64(phone.devicePublic);
 
-    std::vector<double> total, own, passOwn, bare;
+    std::vector<double> total, own, passOwn, bare, bareAll, carried;
     QElapsedTimer clock;
     int sent = 0;
     for (auto _ : state) {
@@ -226,17 +282,22 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         const Pocket kept = *keepOnPhone(*home.pocket(), placeName::messages, member, text, QString());
         home.setPocket(kept);
         bool allSent = false;
+        qsizetype messages = 0;
         clock.start();
-        const double ownSeconds = QCoro::waitFor(ownSecondsOfSend(&tabs, kept, &allSent));
+        const double ownSeconds = QCoro::waitFor(ownSecondsOfSend(&tabs, kept, &allSent, &messages));
         const double totalSeconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(totalSeconds);
         home.sealQueue().waitUntilSettled();
+        const QJsonArray carry = QCoro::waitFor(carriedMessages(services.network, computer.door()));
+        qsizetype opened = 0;
+        const double opening = bareOpenSeconds(carry, key->privateKey.get(), &opened);
 
         bool passSent = false;
         const Pocket again = *keepOnPhone(*home.pocket(), placeName::messages, member, text, QString());
         const double passSeconds = QCoro::waitFor(ownSecondsOfPass(services.gate, services.network, again, &passSent));
         const double bareOnce = bareSeconds(memberKey, ownKey, key->privateKey.get(), text.toUtf8());
-        if (!allSent || !passSent || bareOnce < 0) {
+        // Every message this run sent comes back with its copy for the phone.
+        if (!allSent || !passSent || bareOnce < 0 || opened < 2 * sent) {
             state.SkipWithError("a send left the message waiting, or the bare crypto failed");
             return;
         }
@@ -244,13 +305,19 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         own.push_back(ownSeconds * 1e3);
         passOwn.push_back(passSeconds * 1e3);
         bare.push_back(bareOnce * 1e3);
+        bareAll.push_back((bareOnce + opening) * 1e3);
+        carried.push_back(double(messages));
     }
     state.counters["total_ms"] = median(total);
     state.counters["own_ms"] = median(own);
     state.counters["bare_ms"] = median(bare);
     state.counters["ratio"] = median(own) / median(bare);
+    state.counters["bare_all_ms"] = median(bareAll);
+    state.counters["ratio_to_all_crypto"] = median(own) / median(bareAll);
     state.counters["pass_own_ms"] = median(passOwn);
     state.counters["pass_ratio"] = median(passOwn) / median(bare);
+    state.counters["refresh_own_ms"] = median(own) - median(passOwn);
+    state.counters["carried_messages"] = median(carried);
     deviceKeySlot().write(std::nullopt);
 }
 BENCHMARK(BM_SendAndRefreshOneMessage)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
-#include <openssl/param_build.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
@@ -76,32 +75,30 @@ bool bareSign(EVP_PKEY *key, const QByteArray &text)
 
 bool bareOpen(EVP_PKEY *own, const QByteArray &box)
 {
-    constexpr qsizetype point = 65, nonce = 12, tag = 16;
-    if (box.size() < point + nonce + tag)
+    if (box.size() < 65 + 12 + 16)
         return false;
     const auto *bytes = reinterpret_cast<const unsigned char *>(box.constData());
-    ossl::ParamBld build(OSSL_PARAM_BLD_new());
-    if (!build || OSSL_PARAM_BLD_push_utf8_string(build.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1
-        || OSSL_PARAM_BLD_push_octet_string(build.get(), OSSL_PKEY_PARAM_PUB_KEY, bytes, point) != 1)
-        return false;
-    ossl::Params parameters(OSSL_PARAM_BLD_to_param(build.get()));
+    const std::size_t textSize = std::size_t(box.size()) - 65 - 12 - 16;
+
+    OSSL_PARAM pointParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("prime256v1"), 0),
+                                OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<unsigned char *>(bytes), 65),
+                                OSSL_PARAM_construct_end()};
     ossl::PKeyCtx fromData(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-    EVP_PKEY *read = nullptr;
-    if (!parameters || EVP_PKEY_fromdata_init(fromData.get()) != 1
-        || EVP_PKEY_fromdata(fromData.get(), &read, EVP_PKEY_PUBLIC_KEY, parameters.get()) != 1)
+    EVP_PKEY *rawSender = nullptr;
+    if (EVP_PKEY_fromdata_init(fromData.get()) != 1 || EVP_PKEY_fromdata(fromData.get(), &rawSender, EVP_PKEY_PUBLIC_KEY, pointParams) != 1)
         return false;
-    const ossl::PKey sender(read);
+    ossl::PKey sender(rawSender);
 
     std::array<unsigned char, 32> key;
     if (!bareBoxKey(own, sender.get(), key))
         return false;
-    const int textSize = int(box.size() - point - nonce - tag);
-    std::vector<unsigned char> plain(std::size_t(textSize) + 16);
+
     ossl::CipherCtx cipher(EVP_CIPHER_CTX_new());
+    std::vector<unsigned char> plain(textSize + 16);
     int written = 0;
     int last = 0;
-    return EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes + point) == 1
-           && EVP_DecryptUpdate(cipher.get(), plain.data(), &written, bytes + point + nonce, textSize) == 1
-           && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, int(tag), const_cast<unsigned char *>(bytes + point + nonce + textSize)) == 1
+    return EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes + 65) == 1
+           && EVP_DecryptUpdate(cipher.get(), plain.data(), &written, bytes + 77, int(textSize)) == 1
+           && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, 16, const_cast<unsigned char *>(bytes + 77 + textSize)) == 1
            && EVP_DecryptFinal_ex(cipher.get(), plain.data() + written, &last) == 1;
 }

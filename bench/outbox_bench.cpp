@@ -149,49 +149,6 @@ private:
     PersonKeys m_keys;
 };
 
-ossl::PKey readDer(const QByteArray &der)
-{
-    const auto *cursor = reinterpret_cast<const unsigned char *>(der.constData());
-    return ossl::PKey(d2i_PUBKEY(nullptr, &cursor, long(der.size())));
-}
-
-/** One seal with nothing but OpenSSL calls, to a key already read. */
-bool bareSeal(EVP_PKEY *member, const QByteArray &plain)
-{
-    ossl::PKey oneTime(EVP_EC_gen("P-256"));
-    if (!member || !oneTime)
-        return false;
-
-    std::array<unsigned char, 32> key;
-    if (!bareBoxKey(oneTime.get(), member, key))
-        return false;
-
-    std::vector<unsigned char> box(std::size_t(65 + 12 + plain.size() + 16));
-    std::size_t pointSize = 0;
-    if (EVP_PKEY_get_octet_string_param(oneTime.get(), OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, box.data(), 65, &pointSize) != 1
-        || RAND_bytes(box.data() + 65, 12) != 1)
-        return false;
-    ossl::CipherCtx cipher(EVP_CIPHER_CTX_new());
-    int written = 0;
-    int last = 0;
-    const auto *plainBytes = reinterpret_cast<const unsigned char *>(plain.constData());
-    return EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), box.data() + 65) == 1
-           && EVP_EncryptUpdate(cipher.get(), box.data() + 77, &written, plainBytes, int(plain.size())) == 1
-           && EVP_EncryptFinal_ex(cipher.get(), box.data() + 77 + written, &last) == 1
-           && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, 16, box.data() + 77 + plain.size()) == 1;
-}
-
-/** One ECDSA signature over SHA-256 with the phone's key already built. */
-bool bareSign(EVP_PKEY *key, const QByteArray &text)
-{
-    ossl::MdCtx context(EVP_MD_CTX_new());
-    unsigned char signature[80];
-    std::size_t size = sizeof signature;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
-    return EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key) == 1
-           && EVP_DigestSign(context.get(), signature, &size, bytes, std::size_t(text.size())) == 1;
-}
-
 /** The bare crypto of every message, in processor seconds per message; each key read per seal, or read once beforehand. */
 double bareSecondsPerMessage(const QList<QByteArray> &memberKeys, const QByteArray &ownKey, EVP_PKEY *signer, bool readEachTime)
 {

@@ -55,35 +55,6 @@ QJsonArray carryMessages(const DeviceKeyTexts &phone)
     return messages;
 }
 
-/** One sealed message opened with nothing but OpenSSL calls. */
-bool bareOpen(EVP_PKEY *own, const QByteArray &box)
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(box.constData());
-    const std::size_t textSize = std::size_t(box.size()) - 65 - 12 - 16;
-
-    OSSL_PARAM pointParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char *>("prime256v1"), 0),
-                                OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<unsigned char *>(bytes), 65),
-                                OSSL_PARAM_construct_end()};
-    ossl::PKeyCtx fromData(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-    EVP_PKEY *rawSender = nullptr;
-    if (EVP_PKEY_fromdata_init(fromData.get()) != 1 || EVP_PKEY_fromdata(fromData.get(), &rawSender, EVP_PKEY_PUBLIC_KEY, pointParams) != 1)
-        return false;
-    ossl::PKey sender(rawSender);
-
-    std::array<unsigned char, 32> key;
-    if (!bareBoxKey(own, sender.get(), key))
-        return false;
-
-    ossl::CipherCtx cipher(EVP_CIPHER_CTX_new());
-    std::vector<unsigned char> plain(textSize);
-    int written = 0;
-    int last = 0;
-    return EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), bytes + 65) == 1
-           && EVP_DecryptUpdate(cipher.get(), plain.data(), &written, bytes + 77, int(textSize)) == 1
-           && EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, 16, const_cast<unsigned char *>(bytes + 77 + textSize)) == 1
-           && EVP_DecryptFinal_ex(cipher.get(), plain.data() + written, &last) == 1;
-}
-
 void BM_ReadMessagesAgainstBareOpen(benchmark::State &state)
 {
     const DeviceKeyTexts phone = makeDeviceKey();

@@ -22,6 +22,7 @@ Page {
         id: roomModel
         objectName: "roomPageModel"
         home: HomeView
+        tabs: TabScreen
     }
 
     header: ToolBar {
@@ -249,8 +250,8 @@ Page {
         }
     }
 
-    // The composer and the "Accept the new key" button sit here, above the bottom edge.
-    footer: ColumnLayout {
-        objectName: "bottomInset"
+    // The composer and the "Accept the new key" button, above the bottom edge.
+    footer: Composer {
+        page: roomModel
     }
 }

@@ -22,6 +22,14 @@ void RoomPageModel::setHome(HomeView *home)
     redraw();
 }
 
+void RoomPageModel::setTabs(TabScreen *tabs)
+{
+    if (m_tabs == tabs)
+        return;
+    m_tabs = tabs;
+    Q_EMIT tabsChanged();
+}
+
 void RoomPageModel::setPlace(const QString &place)
 {
     const PlacePage *page = &placePage(place);

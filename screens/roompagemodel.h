@@ -4,6 +4,7 @@
 #include "copy/pocket.h"
 #include "screens/homeview.h"
 #include "screens/placepage.h"
+#include "screens/tabscreen.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,7 @@ class RoomPageModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(HomeView *home READ home WRITE setHome NOTIFY homeChanged)
+    Q_PROPERTY(TabScreen *tabs READ tabs WRITE setTabs NOTIFY tabsChanged)
     Q_PROPERTY(QString place READ place WRITE setPlace NOTIFY placeChanged)
     Q_PROPERTY(QString title READ place NOTIFY placeChanged)
     Q_PROPERTY(bool largeTitle READ largeTitle NOTIFY placeChanged)
@@ -54,6 +56,9 @@ public:
 
     HomeView *home() const { return m_home; }
     void setHome(HomeView *home);
+    /** The tabs the page saves through and reaches the computer through. */
+    TabScreen *tabs() const { return m_tabs; }
+    void setTabs(TabScreen *tabs);
     /** The page's place; a name no page has reads back as "Files", the page it shows. */
     QString place() const { return m_page->place; }
     void setPlace(const QString &place);
@@ -90,6 +95,7 @@ public:
 
 Q_SIGNALS:
     void homeChanged();
+    void tabsChanged();
     void placeChanged();
     void queryChanged();
     void bannerChanged();
@@ -102,6 +108,7 @@ private:
 
     QPointer<HomeView> m_home;
     QMetaObject::Connection m_homeConnection;
+    QPointer<TabScreen> m_tabs;
     const PlacePage *m_page;
     QString m_query;
     QString m_banner;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Place pages rendered offscreen from the real QML: any QML warning fails the test.
+#include "householdwifi.h"
 #include "memorypreferences.h"
 #include "memorystore.h"
 #include "pagecopies.h"
 #include "screens/homeview.h"
+#include "outbox/outboxgate.h"
 #include "screens/roompagemodel.h"
+#include "screens/tabscreen.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -49,13 +52,15 @@ void expectAccessibleNames(QQuickItem *item)
         return;
     const bool field = item->property("placeholderText").isValid();
     const QString shown = field ? item->property("placeholderText").toString() : item->property("text").toString();
+    bool button = false;
     if (!shown.isEmpty()) {
         QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
         ASSERT_NE(readOut, nullptr) << shown.toStdString();
         EXPECT_EQ(readOut->text(QAccessible::Name), shown);
+        button = readOut->role() == QAccessible::Button;
     }
-    // A field's placeholder and cursor are parts of the field, read out with it.
-    if (field)
+    // A field's placeholder and cursor, and a button's label, are parts of them, read out with them.
+    if (field || button)
         return;
     for (QQuickItem *child : item->childItems())
         expectAccessibleNames(child);
@@ -109,6 +114,7 @@ protected:
         g_qmlWarnings = &warnings;
         previousHandler = qInstallMessageHandler(collectWarnings);
         HomeView::preset(&view);
+        TabScreen::preset(&tabs);
     }
     void TearDown() override
     {
@@ -153,6 +159,13 @@ protected:
     Vault vault{store, preferences};
     PhoneHome home{vault};
     HomeView view{home};
+    // The tabs a page saves through; their Wi-Fi has no computer on it.
+    QNetworkAccessManager network;
+    HouseholdWifi wifi{network};
+    VirtualClock clock;
+    SteppedSleeper sleeper{clock};
+    OutboxGate gate;
+    TabScreen tabs{{.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate}};
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QQuickItem *page = nullptr;

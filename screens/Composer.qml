@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import OrbinPhone
+
+// The foot of a place page: the composer on Messages, Notes and Files, and,
+// on every page while a member's key has changed, the button that accepts it.
+// The rules live in PageComposer; this file only lays them out.
+ColumnLayout {
+    id: foot
+    objectName: "bottomInset"
+
+    required property RoomPageModel page
+    readonly property alias composer: composer
+
+    spacing: 0
+
+    PageComposer {
+        id: composer
+        page: foot.page
+    }
+
+    Rectangle {
+        objectName: "composer"
+        Layout.fillWidth: true
+        visible: composer.shown
+        implicitHeight: rows.implicitHeight + 24
+        // A thin veil over whatever scrolls behind it.
+        color: Qt.rgba(AppPalette.paletteMoss.r, AppPalette.paletteMoss.g, AppPalette.paletteMoss.b, 0.82)
+
+        ColumnLayout {
+            id: rows
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 8
+
+            FormField {
+                objectName: "toField"
+                visible: composer.showsTo
+                placeholderText: "To"
+                text: composer.to
+                onTextEdited: composer.to = text
+            }
+            FormField {
+                objectName: "fileNameField"
+                visible: composer.showsFileName
+                placeholderText: "File name"
+                text: composer.fileName
+                onTextEdited: composer.fileName = text
+            }
+            FormField {
+                objectName: "textField"
+                placeholderText: composer.textLabel
+                text: composer.text
+                onTextEdited: composer.text = text
+            }
+            Button {
+                objectName: "keepButton"
+                Layout.fillWidth: true
+                text: "Keep on this phone"
+                font.capitalization: Font.MixedCase
+                font.weight: Font.DemiBold
+                Material.foreground: AppPalette.paletteNight
+                // Prominent: filled with the accent.
+                background: Rectangle {
+                    implicitHeight: 44
+                    radius: 8
+                    color: parent.down ? Qt.darker(AppPalette.paletteGold, 1.2) : AppPalette.paletteGold
+                }
+                Accessible.name: text
+                Accessible.onPressAction: composer.keep()
+                onClicked: composer.keep()
+            }
+        }
+    }
+
+    Button {
+        objectName: "acceptKeyButton"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.bottomMargin: 8
+        visible: composer.keyChanged
+        text: "Accept the new key"
+        font.capitalization: Font.MixedCase
+        Material.foreground: AppPalette.paletteGold
+        // Bordered: a quiet tint of the accent behind its text.
+        background: Rectangle {
+            implicitHeight: 40
+            radius: 8
+            color: Qt.rgba(AppPalette.paletteGold.r, AppPalette.paletteGold.g, AppPalette.paletteGold.b, parent.down ? 0.3 : 0.16)
+        }
+        Accessible.name: text
+        Accessible.onPressAction: composer.acceptKey()
+        onClicked: composer.acceptKey()
+    }
+}

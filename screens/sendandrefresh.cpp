@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "sendandrefresh.h"
+
+#include "home/phonehome.h"
+#include "outbox/keptmeanwhile.h"
+#include "outbox/outboxgate.h"
+#include "screens/tabscreen.h"
+#include "sync/refreshcycle.h"
+
+#include <algorithm>
+
+QString composerText::stillWaiting(qsizetype waiting)
+{
+    return QStringLiteral("%1 still waiting on this phone.").arg(waiting);
+}
+
+QString sendOutcome(const QList<OutItem> &outbox)
+{
+    if (std::any_of(outbox.cbegin(), outbox.cend(), [](const OutItem &item) { return item.keyChanged; }))
+        return composerText::keyChanged;
+    if (!outbox.isEmpty())
+        return composerText::stillWaiting(outbox.size());
+    return composerText::sent;
+}
+
+QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<TabScreen> tabs, Pocket handed)
+{
+    if (!tabs)
+        co_return std::nullopt;
+    // The network and the gate outlive the tabs (main and the test fixtures make them first).
+    QNetworkAccessManager &network = tabs->services().network;
+    OutboxGate &gate = tabs->services().gate;
+
+    Pocket sent = co_await gate.sendPending(network, handed);
+    if (!tabs)
+        co_return std::nullopt;
+    Pocket refreshed = co_await refreshCopy(network, std::move(sent));
+    if (!tabs)
+        co_return std::nullopt;
+
+    // The user may have kept, accepted or asked something while this ran, and
+    // another send or the tabs may have saved their own pass: merge, never overwrite.
+    const std::optional<Pocket> &open = tabs->services().home.pocket();
+    Pocket merged = mergeKeptMeanwhile(handed, std::move(refreshed), open ? *open : handed);
+    tabs->save(merged);
+    co_return merged;
+}

@@ -1,0 +1,478 @@
+// SPDX-License-Identifier: MIT
+// The composer and the waiting items: what each page lets the user write,
+// keeping with the computer off and on, accepting a changed key, and what the
+// user does while a send runs, against the reference household computer.
+#include "copy/pocketform.h"
+#include "copy/vault.h"
+#include "home/phonehome.h"
+#include "link/findcomputer.h"
+#include "outbox/keeponphone.h"
+#include "outbox/outboxgate.h"
+#include "outbox/personkeys.h"
+#include "screens/homeview.h"
+#include "screens/pagecomposer.h"
+#include "screens/roompagemodel.h"
+#include "screens/sendandrefresh.h"
+#include "screens/tabscreen.h"
+
+#include "eventually.h"
+#include "householdcomputer.h"
+#include "householdphone.h"
+#include "householdwifi.h"
+#include "memorypreferences.h"
+#include "memorystore.h"
+
+#include <QJsonObject>
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString passcode = QStringLiteral("a long passcode");
+
+/** A place page as QML makes it: the page's model over the tabs, and its composer. */
+struct Page {
+    Page(HomeView &home, TabScreen &tabs, const QString &place)
+    {
+        model.setHome(&home);
+        model.setTabs(&tabs);
+        model.setPlace(place);
+        composer.setPage(&model);
+    }
+    RoomPageModel model;
+    PageComposer composer;
+};
+
+class Composer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(computer.started());
+        bo = computer.addMember(QStringLiteral("bo"));
+        ASSERT_FALSE(bo.isEmpty());
+        Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("ann"));
+        ASSERT_FALSE(phone.devicePublic.isEmpty());
+        const auto found = QCoro::waitFor(probeComputer(network, computer.door(), QString()));
+        ASSERT_TRUE(found.has_value());
+        phone.sealPublic = found->publicKey;
+        home.onOpen(phone, passcode);
+        admissionRequests = apiRequests();
+    }
+
+    void TearDown() override
+    {
+        // Nothing may still be on the network when the computer and the network manager go.
+        EXPECT_TRUE(eventually([&] { return !gate.passRunning(); }));
+        home.sealQueue().waitUntilSettled();
+    }
+
+    std::unique_ptr<Page> open(const QString &place) { return std::make_unique<Page>(view, tabs, place); }
+
+    const Pocket &copy() const { return *home.pocket(); }
+
+    /** The open copy with nothing written on the phone yet. */
+    Pocket emptyOutbox() const
+    {
+        Pocket pocket = copy();
+        pocket.outbox.clear();
+        pocket.notes.clear();
+        pocket.messages.clear();
+        return pocket;
+    }
+
+    /** A message for bo that an earlier pass stopped at bo's changed key. */
+    static OutItem flaggedFor(const QString &to)
+    {
+        OutItem item{.id = newItemId(), .kind = outKind::message, .to = to, .text = u"before the change"_qs};
+        item.keyChanged = true;
+        return item;
+    }
+
+    /** Requests the phone made to this method and path, by the computer's log. */
+    qsizetype requests(const char *method, const char *path)
+    {
+        qsizetype count = 0;
+        for (const auto &entry : computer.log()) {
+            const QJsonObject request = entry.toObject();
+            count += request.value(u"method").toString() == QLatin1String(method) && request.value(u"path").toString() == QLatin1String(path);
+        }
+        return count;
+    }
+
+    qsizetype apiRequests()
+    {
+        qsizetype count = 0;
+        for (const auto &entry : computer.log())
+            count += entry.toObject().value(u"path").toString().startsWith(u"/api/");
+        return count;
+    }
+
+    template<typename Rows>
+    static qsizetype countText(const Rows &rows, const QString &text)
+    {
+        return std::count_if(rows.cbegin(), rows.cend(), [&](const auto &row) { return row.text == text; });
+    }
+
+    static qsizetype countJson(const QJsonArray &rows, const QString &text)
+    {
+        return std::count_if(rows.cbegin(), rows.cend(), [&](const auto &row) { return row.toObject().value(u"text").toString() == text; });
+    }
+
+    /** Waits until every send the composers started has saved. */
+    static bool settled(std::initializer_list<const Page *> pages)
+    {
+        return eventually([&] {
+            return std::all_of(pages.begin(), pages.end(), [](const Page *page) { return page->composer.sendsInFlight() == 0; });
+        });
+    }
+
+    HouseholdComputer computer;
+    qsizetype admissionRequests = 0;
+    QString bo; // the member's key on the computer
+    QNetworkAccessManager network;
+    MemoryStore store;
+    MemoryPreferences preferences;
+    Vault vault{store, preferences};
+    PhoneHome home{vault};
+    HomeView view{home};
+    HouseholdWifi wifi{network};
+    VirtualClock clock;
+    SteppedSleeper sleeper{clock};
+    OutboxGate gate;
+    TabScreen tabs{{.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate}};
+};
+
+TEST(ComposerTexts, OutcomeOfASend)
+{
+    const OutItem waiting{.id = u"1"_qs, .kind = u"note"_qs, .text = u"x"_qs};
+    OutItem flagged{.id = u"2"_qs, .kind = u"message"_qs, .to = u"bo"_qs, .text = u"y"_qs};
+    flagged.keyChanged = true;
+    EXPECT_EQ(sendOutcome({}), u"Sent.");
+    EXPECT_EQ(sendOutcome({waiting, waiting}), u"2 still waiting on this phone.");
+    EXPECT_EQ(sendOutcome({flagged}), u"That device's key changed. Accept it only if you expected that.");
+    EXPECT_EQ(sendOutcome({waiting, waiting, flagged}), u"That device's key changed. Accept it only if you expected that.");
+}
+
+struct FieldsCase {
+    QString place;
+    bool composer;
+    bool to;
+    bool fileName;
+    QString textLabel;
+};
+
+TEST_F(Composer, EachPageShowsItsFields)
+{
+    const FieldsCase cases[] = {
+        {u"Messages"_qs, true, true, false, u"Message"_qs},
+        {u"Notes"_qs, true, false, false, u"Note"_qs},
+        {u"Files"_qs, true, true, true, u"Text"_qs},
+        // A name no page has shows the Files page, composer and all.
+        {u"Attic"_qs, true, true, true, u"Text"_qs},
+        {u"People"_qs, false, false, false, QString()},
+        {u"Directory"_qs, false, false, false, QString()},
+        {u"Radio"_qs, false, false, false, QString()},
+    };
+    for (const FieldsCase &c : cases) {
+        SCOPED_TRACE(c.place.toStdString());
+        const auto page = open(c.place);
+        EXPECT_EQ(page->composer.shown(), c.composer);
+        EXPECT_EQ(page->composer.showsTo(), c.to);
+        EXPECT_EQ(page->composer.showsFileName(), c.fileName);
+        EXPECT_EQ(page->composer.textLabel(), c.textLabel);
+        EXPECT_EQ(page->composer.fileName(), u"note.txt");
+        EXPECT_TRUE(page->composer.to().isEmpty());
+        EXPECT_TRUE(page->composer.text().isEmpty());
+    }
+}
+
+struct RefusedCase {
+    QString place;
+    QString to;
+    QString text;
+};
+
+TEST_F(Composer, ARefusedKeepDoesNothingAtAll)
+{
+    const RefusedCase cases[] = {
+        {u"Notes"_qs, QString(), u"  \n "_qs},
+        {u"Messages"_qs, QString(), u"hello"_qs},
+        {u"Messages"_qs, u" + "_qs, u"hello"_qs},
+        {u"Messages"_qs, u"bo"_qs, u"\n"_qs},
+        {u"Files"_qs, QString(), u"the plan"_qs},
+        // Keeping belongs to the three composer pages only.
+        {u"People"_qs, u"bo"_qs, u"hello"_qs},
+    };
+    for (const bool online : {false, true}) {
+        home.setOnline(online);
+        for (const RefusedCase &c : cases) {
+            SCOPED_TRACE((c.place + u' ' + c.to + u'|' + c.text + (online ? u" online"_qs : u" offline"_qs)).toStdString());
+            const auto page = open(c.place);
+            page->model.setBanner(u"an earlier notice"_qs);
+            page->composer.setTo(c.to);
+            page->composer.setText(c.text);
+            const QJsonObject before = encodePocket(copy());
+            const int revision = tabs.revision();
+
+            page->composer.keep();
+            EXPECT_EQ(encodePocket(copy()), before);
+            EXPECT_EQ(tabs.revision(), revision);
+            EXPECT_EQ(page->model.banner(), u"an earlier notice");
+            EXPECT_EQ(page->composer.to(), c.to);
+            EXPECT_EQ(page->composer.text(), c.text);
+            EXPECT_EQ(page->composer.fileName(), u"note.txt");
+            EXPECT_EQ(page->composer.sendsInFlight(), 0);
+        }
+    }
+    EXPECT_EQ(apiRequests(), admissionRequests);
+}
+
+struct KeptCase {
+    QString place;
+    QString to;
+    QString fileName;
+    QString kind;
+    QString waitingLine; // on the Files page
+};
+
+TEST_F(Composer, KeepingOfflineSavesClearsTheTextAndSays)
+{
+    const KeptCase cases[] = {
+        {u"Notes"_qs, QString(), u"note.txt"_qs, u"note"_qs, QString()},
+        {u"Messages"_qs, u"+bo "_qs, u"note.txt"_qs, u"message"_qs, QString()},
+        {u"Files"_qs, u"bo"_qs, u"note.txt"_qs, u"file"_qs, u"note.txt is waiting on this phone."_qs},
+        // A cleared File name keeps the file as note.txt all the same.
+        {u"Files"_qs, u"bo"_qs, QString(), u"file"_qs, u"note.txt is waiting on this phone."_qs},
+        {u"Files"_qs, u"bo"_qs, u" plan.txt "_qs, u"file"_qs, u" plan.txt  is waiting on this phone."_qs},
+    };
+    for (const KeptCase &c : cases) {
+        SCOPED_TRACE((c.place + u' ' + c.fileName).toStdString());
+        tabs.save(emptyOutbox());
+        const auto page = open(c.place);
+        page->composer.setTo(c.to);
+        page->composer.setFileName(c.fileName);
+        page->composer.setText(u"  milk and eggs\n"_qs);
+        const int revision = tabs.revision();
+
+        page->composer.keep();
+        EXPECT_EQ(tabs.revision(), revision + 1);
+        EXPECT_EQ(page->model.banner(), u"Kept on this phone.");
+        EXPECT_TRUE(page->composer.text().isEmpty());
+        EXPECT_EQ(page->composer.to(), c.to);
+        EXPECT_EQ(page->composer.fileName(), c.fileName);
+        EXPECT_EQ(page->composer.sendsInFlight(), 0);
+        ASSERT_EQ(copy().outbox.size(), 1);
+        EXPECT_EQ(copy().outbox.first().kind, c.kind);
+        EXPECT_EQ(copy().outbox.first().text, u"milk and eggs");
+        if (c.kind == u"note") {
+            EXPECT_EQ(copy().notes.first().text, u"milk and eggs");
+            EXPECT_EQ(copy().notes.first().time, u"on this phone");
+            EXPECT_EQ(page->model.rows().first().toMap().value(u"text"_qs).toString(), u"milk and eggs");
+        }
+        if (c.kind == u"message")
+            EXPECT_EQ(copy().messages.first().to, u"bo");
+        EXPECT_EQ(page->model.waitingFiles(), c.waitingLine.isEmpty() ? QStringList() : QStringList{c.waitingLine});
+        EXPECT_EQ(page->model.emptyText().isEmpty(), true);
+    }
+    EXPECT_EQ(apiRequests(), admissionRequests);
+    // The last keep is in the sealed copy too.
+    home.sealQueue().waitUntilSettled();
+    const auto sealed = vault.openVault(passcode);
+    ASSERT_TRUE(sealed.ok());
+    ASSERT_EQ(sealed->outbox.size(), 1);
+    EXPECT_EQ(sealed->outbox.first().id, copy().outbox.first().id);
+}
+
+struct SendCase {
+    const char *name;
+    QString failing;        // a path the computer refuses
+    bool otherKeyForBo;     // the phone remembers a key for bo that is not bo's
+    QList<OutItem> waiting; // already in the outbox
+    QString place;
+    QString to;
+    QString banner;
+    qsizetype left;
+};
+
+TEST_F(Composer, KeepingOnlineSendsAndSaysWhatBecameOfIt)
+{
+    const QString cy = computer.addMember(QStringLiteral("cy"));
+    ASSERT_FALSE(cy.isEmpty());
+    const OutItem note{.id = newItemId(), .kind = outKind::note, .text = u"an older note"_qs};
+    const OutItem message{.id = newItemId(), .kind = outKind::message, .to = u"bo"_qs, .text = u"an older message"_qs};
+    const SendCase cases[] = {
+        {"all sent", QString(), false, {note}, u"Notes"_qs, QString(), u"Sent."_qs, 0},
+        {"two left", u"/api/send"_qs, false, {message}, u"Messages"_qs, u"bo"_qs, u"2 still waiting on this phone."_qs, 2},
+        {"one left", u"/api/share"_qs, false, {note}, u"Files"_qs, u"bo"_qs, u"1 still waiting on this phone."_qs, 1},
+        {"a changed key, whatever the count", u"/api/notes"_qs, true, {note, note}, u"Messages"_qs, u"bo"_qs,
+         u"That device's key changed. Accept it only if you expected that."_qs, 3},
+    };
+    home.setOnline(true);
+    for (const SendCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(computer.reset());
+        if (!c.failing.isEmpty())
+            ASSERT_TRUE(computer.fail(c.failing, 500, u"Not now."_qs));
+        Pocket start = emptyOutbox();
+        start.personKeys.clear();
+        if (c.otherKeyForBo)
+            start.personKeys.insert(personKeyName(u"bo"_qs), cy);
+        // Each case's items are new to the gate.
+        for (OutItem item : c.waiting) {
+            item.id = newItemId();
+            start.outbox.append(item);
+        }
+        tabs.save(start);
+        const auto page = open(c.place);
+        const auto people = open(u"People"_qs);
+        EXPECT_FALSE(people->composer.keyChanged());
+        page->composer.setTo(c.to);
+        page->composer.setText(u"the bins go out tonight"_qs);
+
+        page->composer.keep();
+        EXPECT_TRUE(page->composer.text().isEmpty());
+        EXPECT_TRUE(page->model.banner().isEmpty()); // the send speaks when it ends
+        ASSERT_TRUE(settled({page.get()}));
+        EXPECT_EQ(page->model.banner(), c.banner);
+        EXPECT_EQ(copy().outbox.size(), c.left);
+        // The Accept button shows on every page while an item is flagged, and only then.
+        EXPECT_EQ(people->composer.keyChanged(), c.otherKeyForBo);
+        EXPECT_EQ(page->composer.keyChanged(), c.otherKeyForBo);
+    }
+}
+
+TEST_F(Composer, AcceptingOfflineClearsTheFlagsQuietly)
+{
+    const QString cy = computer.addMember(QStringLiteral("cy"));
+    Pocket start = emptyOutbox();
+    start.personKeys = {{u"bo"_qs, cy}, {u"cy"_qs, cy}};
+    const OutItem flagged = flaggedFor(u"+Bo "_qs);
+    const OutItem other{.id = newItemId(), .kind = outKind::message, .to = u"bo"_qs, .text = u"not flagged"_qs};
+    start.outbox = {flagged, other};
+    tabs.save(start);
+    const auto people = open(u"People"_qs);
+    const auto messages = open(u"Messages"_qs);
+    ASSERT_TRUE(people->composer.keyChanged());
+    ASSERT_TRUE(messages->composer.keyChanged());
+    const int revision = tabs.revision();
+
+    people->composer.acceptKey();
+    EXPECT_EQ(tabs.revision(), revision + 1);
+    EXPECT_FALSE(people->composer.keyChanged());
+    EXPECT_FALSE(messages->composer.keyChanged());
+    EXPECT_TRUE(people->model.banner().isEmpty());
+    EXPECT_EQ(people->composer.sendsInFlight(), 0);
+    ASSERT_EQ(copy().outbox.size(), 2);
+    EXPECT_FALSE(copy().outbox[0].keyChanged);
+    EXPECT_TRUE(copy().outbox[0].trustNewKey);
+    EXPECT_FALSE(copy().outbox[1].keyChanged);
+    EXPECT_FALSE(copy().outbox[1].trustNewKey);
+    EXPECT_FALSE(copy().personKeys.contains(u"bo"_qs));
+    EXPECT_TRUE(copy().personKeys.contains(u"cy"_qs));
+    EXPECT_EQ(apiRequests(), admissionRequests);
+}
+
+TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
+{
+    // An earlier pass stopped a message at bo's changed key.
+    const QString oldKey = bo;
+    const QString newKey = computer.changeMemberKey(QStringLiteral("bo"));
+    ASSERT_FALSE(newKey.isEmpty());
+    Pocket start = emptyOutbox();
+    start.personKeys = {{u"bo"_qs, oldKey}};
+    start.outbox = {flaggedFor(u"bo"_qs)};
+    tabs.save(start);
+    home.setOnline(true);
+    ASSERT_TRUE(computer.delay(QStringLiteral("/api/notes"), 1000));
+    const auto notes = open(u"Notes"_qs);
+    const auto messages = open(u"Messages"_qs);
+    const auto keep = [&](const QString &text) {
+        notes->composer.setText(text);
+        notes->composer.keep();
+    };
+
+    // While the first send is on its way with its note, the user keeps a
+    // second note and accepts bo's new key (with the computer gone for a
+    // moment, so neither starts a send of its own), and a question is answered.
+    keep(u"first note"_qs);
+    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1; }));
+    home.setOnline(false);
+    keep(u"second note"_qs);
+    messages->composer.acceptKey();
+    Pocket asked = copy();
+    asked.ask.append({.role = u"user"_qs, .content = u"when are the bins?"_qs});
+    asked.ask.append({.role = u"assistant"_qs, .content = u"tonight"_qs});
+    tabs.save(asked);
+    home.setOnline(true);
+    EXPECT_EQ(notes->composer.sendsInFlight(), 1);
+
+    ASSERT_TRUE(settled({notes.get()}));
+    EXPECT_EQ(notes->model.banner(), u"2 still waiting on this phone.");
+    ASSERT_EQ(copy().outbox.size(), 2);
+    EXPECT_EQ(copy().outbox[0].to, u"bo");
+    EXPECT_TRUE(copy().outbox[0].trustNewKey);
+    EXPECT_FALSE(copy().outbox[0].keyChanged);
+    EXPECT_EQ(copy().outbox[1].text, u"second note");
+    EXPECT_FALSE(copy().personKeys.contains(u"bo"_qs));
+    EXPECT_FALSE(messages->composer.keyChanged());
+    EXPECT_EQ(countText(copy().notes, u"first note"_qs), 1);
+    EXPECT_EQ(copy().notes.first().text, u"second note");
+    EXPECT_EQ(copy().notes.first().time, u"on this phone");
+    ASSERT_EQ(copy().ask.size(), 2);
+    EXPECT_EQ(copy().ask.last().content, u"tonight");
+
+    // Two more keeps, the second while the first one's send is still out:
+    // the sends overlap, yet each item reaches the computer once.
+    keep(u"third note"_qs);
+    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 2; }));
+    keep(u"fourth note"_qs);
+    EXPECT_EQ(notes->composer.sendsInFlight(), 2);
+    ASSERT_TRUE(settled({notes.get()}));
+    EXPECT_EQ(notes->model.banner(), u"Sent.");
+    EXPECT_TRUE(copy().outbox.isEmpty());
+    EXPECT_EQ(copy().personKeys.value(u"bo"_qs), newKey);
+    for (const QString &text : {u"first note"_qs, u"second note"_qs, u"third note"_qs, u"fourth note"_qs}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(countText(copy().notes, text), 1);
+        EXPECT_EQ(countJson(computer.notes(), text), 1);
+    }
+    for (const NoteRow &row : copy().notes)
+        EXPECT_NE(row.time, u"on this phone") << row.text.toStdString();
+    EXPECT_EQ(copy().ask.size(), 2);
+    EXPECT_EQ(requests("POST", "/api/notes"), 4);
+    EXPECT_EQ(requests("POST", "/api/send"), 1);
+    const QJsonArray sends = computer.sends();
+    ASSERT_EQ(sends.size(), 1);
+    // Sealed to bo's new key, which the computer's bo opened.
+    EXPECT_TRUE(sends.first().toObject().value(u"opened").toBool());
+    EXPECT_EQ(sends.first().toObject().value(u"openedText").toString(), u"before the change");
+
+    // And the sealed copy is the one shown.
+    home.sealQueue().waitUntilSettled();
+    const auto sealed = vault.openVault(passcode);
+    ASSERT_TRUE(sealed.ok());
+    EXPECT_EQ(encodePocket(*sealed), encodePocket(copy()));
+}
+
+TEST_F(Composer, ASendOutlivesItsPage)
+{
+    home.setOnline(true);
+    ASSERT_TRUE(computer.delay(QStringLiteral("/api/notes"), 800));
+    auto notes = open(u"Notes"_qs);
+    notes->composer.setText(u"left in a hurry"_qs);
+    notes->composer.keep();
+    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1; }));
+    notes.reset();
+
+    // The computer's copy of the note replaces the one marked "on this phone" once the send has saved.
+    ASSERT_TRUE(eventually([&] { return countText(copy().notes, u"left in a hurry"_qs) == 1 && copy().notes.first().time != u"on this phone"; }));
+    EXPECT_TRUE(copy().outbox.isEmpty());
+    EXPECT_EQ(countJson(computer.notes(), u"left in a hurry"_qs), 1);
+}
+
+} // namespace

@@ -16,22 +16,33 @@ Page {
     Component.onCompleted: TabScreen.start()
     Component.onDestruction: TabScreen.stop()
 
-    StackLayout {
+    // Each tab keeps its own stack of pages; only the selected one shows.
+    // Every stack always has the whole area, so showing one never resizes
+    // it: Qt 6.4's layouts could crash rearranging, at that moment, a page
+    // whose rows were replaced while it was hidden.
+    Item {
         anchors.fill: parent
-        currentIndex: TabScreen.section
 
         StackView {
             id: homeStack
             objectName: "homeStack"
+            anchors.fill: parent
+            visible: TabScreen.section === 0
             initialItem: homeContent
         }
         StackView {
+            anchors.fill: parent
+            visible: TabScreen.section === 1
             initialItem: RoomPage { place: "Messages" }
         }
         StackView {
+            anchors.fill: parent
+            visible: TabScreen.section === 2
             initialItem: RoomPage { place: "Notes" }
         }
         StackView {
+            anchors.fill: parent
+            visible: TabScreen.section === 3
             initialItem: RoomPage { place: "Directory" }
         }
     }

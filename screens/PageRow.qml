@@ -7,8 +7,6 @@ import OrbinPhone
 Rectangle {
     default property alias content: column.data
     Layout.fillWidth: true
-    // In a positioner (the lists' rows) the row takes the column's width itself.
-    width: parent ? parent.width : implicitWidth
     implicitHeight: column.implicitHeight + 20
     color: AppPalette.paletteMoss
 

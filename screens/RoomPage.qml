@@ -119,9 +119,7 @@ Page {
                     }
                 }
 
-                // A positioner, not a layout: Qt 6.4's layouts can crash laying out
-                // a repeater's rows while the repeater replaces them.
-                Column {
+                ColumnLayout {
                     objectName: "askSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsAskTurns && roomModel.askTurns.length > 0
@@ -174,9 +172,7 @@ Page {
                     }
                 }
 
-                // A positioner, not a layout: Qt 6.4's layouts can crash laying out
-                // a repeater's rows while the repeater replaces them.
-                Column {
+                ColumnLayout {
                     objectName: "rowsSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsRows
@@ -228,9 +224,7 @@ Page {
                     }
                 }
 
-                // A positioner, not a layout: Qt 6.4's layouts can crash laying out
-                // a repeater's rows while the repeater replaces them.
-                Column {
+                ColumnLayout {
                     objectName: "waitingSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsWaitingFiles && roomModel.waitingFiles.length > 0

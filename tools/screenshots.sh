@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 out=docs/screenshots
 mkdir -p "$out"
-cmake --build "$build" --target screens_app_test
-ORBIN_SCREENSHOT_DIR="$PWD/$out" QT_QPA_PLATFORM=offscreen "$build/tests/screens_app_test" --gtest_brief=1
+cmake --build "$build" --target screens_app_test screens_composer_test
+for test in screens_app_test screens_composer_test; do
+  ORBIN_SCREENSHOT_DIR="$PWD/$out" QT_QPA_PLATFORM=offscreen "$build/tests/$test" --gtest_brief=1
+done
 ls "$out"

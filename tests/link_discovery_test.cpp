@@ -2,6 +2,8 @@
 // Finding the computer: the address lists, the probe's reading of answers and the group rule.
 // The interface list and the prober are fakes; the HTTP probe runs only against loopback.
 #include "link/findcomputer.h"
+
+#include "fixedinterfaces.h"
 #include "loopbackhttp.h"
 
 #include <QNetworkAccessManager>
@@ -15,16 +17,6 @@
 namespace {
 
 const QStringList sixWords = {u"amber"_qs, u"birch"_qs, u"cedar"_qs, u"delta"_qs, u"ember"_qs, u"fjord"_qs};
-
-class FixedInterfaces final : public InterfaceList
-{
-public:
-    explicit FixedInterfaces(QStringList addresses) : m_addresses(std::move(addresses)) {}
-    QStringList ipv4Addresses() const override { return m_addresses; }
-
-private:
-    QStringList m_addresses;
-};
 
 /** Answers from a table after a delay; hosts not in it stay silent for silentMs. Counts what it sees. */
 class ScriptedProber final : public ComputerProber

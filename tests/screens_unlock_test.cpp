@@ -5,66 +5,32 @@
 #include "home/devicekey.h"
 #include "home/phonehome.h"
 #include "keys/devicekeyforms.h"
+#include "screens/homeview.h"
+
+#include "eventually.h"
 #include "memorypreferences.h"
 #include "memorystore.h"
-#include "screens/homeview.h"
+#include "qmlwindow.h"
 #include "screenservices.h"
-#include "webenginenotices.h"
 
-#include <QElapsedTimer>
 #include <QThreadPool>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
-
-#include <mutex>
 
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 namespace {
 
-QStringList *g_qmlWarnings = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && g_qmlWarnings && !isWebEngineStartNotice(message))
-        g_qmlWarnings->append(message);
-}
-
-/** Runs the event loop until the condition holds or the limit passes. */
-template<typename Condition>
-bool eventually(Condition condition, int limitMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 class HomeScreens : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // The style can be chosen only once, before the first load.
-        static std::once_flag styled;
-        std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
-        g_qmlWarnings = &warnings;
-        previousHandler = qInstallMessageHandler(collectWarnings);
-    }
     void TearDown() override
     {
         if (services)
             services->settle();
-        engine.reset();
-        qInstallMessageHandler(previousHandler);
-        g_qmlWarnings = nullptr;
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+        ui.engine.reset();
+        EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
     }
 
     void sealCopy(const QString &passcode)
@@ -83,25 +49,17 @@ protected:
         services = std::make_unique<ScreenServices>(vault);
         home = &services->home;
         view = &services->homeView;
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->load(QUrl(QStringLiteral("qrc:/OrbinPhone/Main.qml")));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
-        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(ui.load());
+        window = ui.window;
     }
 
     template<typename T = QObject>
     T *find(const char *name)
     {
-        return window->findChild<T *>(QString::fromLatin1(name));
+        return ui.find<T>(name);
     }
 
-    void screenshot(const char *name)
-    {
-        const QByteArray folder = qgetenv("ORBIN_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            window->grabWindow().save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name) + QStringLiteral(".png"));
-    }
+    void screenshot(const char *name) { ui.screenshot(QString::fromLatin1(name)); }
 
     MemoryStore store;
     MemoryPreferences preferences;
@@ -109,10 +67,8 @@ protected:
     std::unique_ptr<ScreenServices> services;
     PhoneHome *home = nullptr;
     HomeView *view = nullptr;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    QmlWindow ui;
     QQuickWindow *window = nullptr;
-    QStringList warnings;
-    QtMessageHandler previousHandler = nullptr;
 };
 
 TEST_F(HomeScreens, FirstRunShowsTheSetupScreenInTheDarkWindow)

@@ -6,6 +6,7 @@
 // household computer on loopback. Every other host stays silent, so nothing
 // is ever sent beyond loopback.
 
+#include "fixedinterfaces.h"
 #include "link/discovery.h"
 #include "link/findcomputer.h"
 #include "link/localaddresses.h"
@@ -18,16 +19,6 @@
 #include <QCoroSignal>
 
 #include <chrono>
-
-class FixedInterfaces final : public InterfaceList
-{
-public:
-    explicit FixedInterfaces(QStringList addresses) : m_addresses(std::move(addresses)) {}
-    QStringList ipv4Addresses() const override { return m_addresses; }
-
-private:
-    QStringList m_addresses;
-};
 
 class HouseholdWifi final : public ComputerProber
 {

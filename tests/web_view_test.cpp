@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The platform view for real: WebEngine, offscreen, showing the reference
 // household computer's pages on loopback.
-#include "householdcomputer.h"
 #include "screens/platformweb.h"
-#include "webenginenotices.h"
 
-#include <QElapsedTimer>
+#include "eventually.h"
+#include "householdcomputer.h"
+#include "qmlwarnings.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -23,25 +24,6 @@
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 namespace {
-
-QStringList *g_warnings = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg || !g_warnings || isWebEngineStartNotice(message))
-        return;
-    g_warnings->append(QString::fromLatin1(context.category ? context.category : "default") + u": "_qs + message);
-}
-
-template<typename Condition>
-bool eventually(Condition condition, int limitMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 /**
  * The reference computer on port 4782, where the rewrite of its secure links
@@ -67,14 +49,10 @@ protected:
     {
         static std::once_flag styled;
         std::call_once(styled, [] { QQuickStyle::setStyle(u"Material"_qs); });
-        g_warnings = &warnings;
-        previousHandler = qInstallMessageHandler(collectWarnings);
     }
     void TearDown() override
     {
         engine.reset();
-        qInstallMessageHandler(previousHandler);
-        g_warnings = nullptr;
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     }
 
@@ -153,8 +131,8 @@ ApplicationWindow {
         });
     }
 
-    QStringList warnings;
-    QtMessageHandler previousHandler = nullptr;
+    QmlWarnings collected; // made first, so it outlives the engine
+    QStringList &warnings = collected.list;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QQuickItem *site = nullptr;

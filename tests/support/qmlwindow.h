@@ -6,7 +6,7 @@
 // reads out, and buttons are pressed through the screen reader's action.
 
 #include "eventually.h"
-#include "webenginenotices.h"
+#include "qmlwarnings.h"
 
 #include <QAccessible>
 #include <QJSValue>
@@ -26,15 +26,8 @@ public:
         // The style can be chosen only once, before the first load.
         static std::once_flag styled;
         std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
-        s_warnings = &warnings;
-        m_previous = qInstallMessageHandler(collect);
     }
-    ~QmlWindow()
-    {
-        engine.reset();
-        qInstallMessageHandler(m_previous);
-        s_warnings = nullptr;
-    }
+    ~QmlWindow() { engine.reset(); }
     QmlWindow(const QmlWindow &) = delete;
     QmlWindow &operator=(const QmlWindow &) = delete;
 
@@ -89,9 +82,13 @@ public:
             window->grabWindow().save(QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".png"));
     }
 
+private:
+    QmlWarnings m_warnings; // made first, so it outlives the engine
+
+public:
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
-    QStringList warnings;
+    QStringList &warnings = m_warnings.list;
 
 private:
     static QQuickItem *named(QQuickItem *item, const QString &name)
@@ -115,13 +112,4 @@ private:
             return readOut->text(QAccessible::Description) == name;
         return shown == name;
     }
-
-    static void collect(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg && s_warnings && !isWebEngineStartNotice(message))
-            s_warnings->append(message);
-    }
-
-    static inline QStringList *s_warnings = nullptr;
-    QtMessageHandler m_previous = nullptr;
 };

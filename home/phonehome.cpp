@@ -22,9 +22,26 @@ PhoneHome::Screen PhoneHome::screen() const
     return m_pocket ? Screen::Tabs : Screen::Unlock;
 }
 
+namespace {
+
+/**
+ * Lets go of a copy on a worker. A refresh replaces tens of thousands of
+ * rows, and freeing the copy they replace, text by text, would hold the
+ * interface thread for longer than a frame.
+ */
+void releaseOnWorker(std::optional<Pocket> old)
+{
+    if (!old)
+        return;
+    auto release = [old = std::move(old)]() mutable { std::optional<Pocket> released = std::exchange(old, std::nullopt); };
+    (void)QtConcurrent::run(std::move(release));
+}
+
+} // namespace
+
 void PhoneHome::setPocket(Pocket pocket)
 {
-    m_pocket = std::move(pocket);
+    releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
     Q_EMIT changed();
 }
 
@@ -39,7 +56,7 @@ void PhoneHome::setOnline(bool online)
 void PhoneHome::onReady(Pocket pocket, QString passcode)
 {
     m_passcode = std::move(passcode);
-    m_pocket = std::move(pocket);
+    releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
     m_locked = true;
     m_online = true;
     Q_EMIT changed();
@@ -48,7 +65,7 @@ void PhoneHome::onReady(Pocket pocket, QString passcode)
 void PhoneHome::onOpen(Pocket pocket, QString passcode)
 {
     m_passcode = std::move(passcode);
-    m_pocket = std::move(pocket);
+    releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
     Q_EMIT changed();
 }
 

@@ -34,6 +34,13 @@ Pocket firstPocket(const QString &mac, const QString &name, const QString &door,
     return pocket;
 }
 
+/** Builds the slot's key from the copy's texts on a worker: it is crypto work. */
+QCoro::Task<> installKeyOnWorker(Pocket keys)
+{
+    QFuture<void> installing = QtConcurrent::run(installDeviceKey, std::move(keys));
+    co_await installing;
+}
+
 } // namespace
 
 QString phoneName(const QString &typed)
@@ -72,7 +79,7 @@ QString phoneMac(SecureItems &items, RandomSource &random)
 QCoro::Task<Result<Pocket>> admitPhone(QNetworkAccessManager &network, Vault &vault, DeviceKeyTexts key, QString door, QString mac,
                                        QString name, QString sealPublic, QString passcode)
 {
-    installDeviceKey(firstPocket(mac, name, door, sealPublic, key));
+    co_await installKeyOnWorker(firstPocket(mac, name, door, sealPublic, key));
 
     if (auto joined = co_await requestJoin(network, door, mac); !joined)
         co_return joined.error();
@@ -106,9 +113,10 @@ QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, 
     if (std::optional<QString> problem = admitFormProblem(form))
         co_return OrbinError{*problem};
     const QString mac = phoneMac(vault.items());
-    const DeviceKeyTexts key = makeDeviceKey();
+    QFuture<DeviceKeyTexts> making = QtConcurrent::run(makeDeviceKey);
+    const DeviceKeyTexts key = co_await making;
     auto admitted = co_await admitPhone(network, vault, key, form.door, mac, phoneName(form.name), form.sealPublic, form.pass);
     if (admitted)
-        installDeviceKey(admitted.value());
+        co_await installKeyOnWorker(admitted.value());
     co_return admitted;
 }

@@ -6,12 +6,13 @@
 #include "sync/rowreaders.h"
 
 #include <QJsonObject>
-#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -68,43 +69,71 @@ bool operator==(const MergeKey &a, const MergeKey &b)
     return !sameSplit && a.joined() == b.joined();
 }
 
-/** The computer's rows by key hash; a row whose hash another key already holds waits in `clashes`. */
+std::size_t keyLength(const MergeKey &key)
+{
+    std::size_t length = key.count - 1; // the line feeds
+    for (QStringView piece : key.parts())
+        length += std::size_t(piece.size());
+    return length;
+}
+
+/**
+ * The phone's pending rows by the hash and the length of their keys. A
+ * computer's row is hashed only when some pending key has its length, and a
+ * text's length is kept beside it, so most of the computer's texts are never
+ * read: with nothing pending none is, and nothing is allocated.
+ */
 template<typename Row>
-class TakenKeys
+class PendingKeys
 {
 public:
-    explicit TakenKeys(const QList<Row> &rows) : m_rows(rows)
+    explicit PendingKeys(const QList<Row> &onPhone)
     {
-        m_first.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const std::size_t hash = keyHash(mergeKey(rows[i]));
-            const auto held = m_first.constFind(hash);
-            if (held == m_first.cend())
-                m_first.insert(hash, i);
-            else if (!(mergeKey(rows[*held]) == mergeKey(rows[i])))
-                m_clashes.append(i);
+        for (qsizetype i = 0; i < onPhone.size(); ++i) {
+            if (onPhone[i].time != pendingMark)
+                continue;
+            const MergeKey key = mergeKey(onPhone[i]);
+            m_rows.push_back({keyHash(key), i, &onPhone[i]});
+            m_lengths.insert(keyLength(key));
         }
+        std::ranges::sort(m_rows, {}, &Pending::hash);
     }
 
-    bool contains(const Row &row) const
+    bool empty() const { return m_rows.empty(); }
+
+    /** Marks the pending rows whose key is the computer row's. */
+    void takenBy(const Row &row)
     {
         const MergeKey key = mergeKey(row);
+        if (!m_lengths.contains(keyLength(key)))
+            return;
         const std::size_t hash = keyHash(key);
-        const auto held = m_first.constFind(hash);
-        if (held == m_first.cend())
-            return false;
-        if (mergeKey(m_rows[*held]) == key)
-            return true;
-        for (qsizetype i : m_clashes)
-            if (keyHash(mergeKey(m_rows[i])) == hash && mergeKey(m_rows[i]) == key)
-                return true;
-        return false;
+        auto [first, last] = std::ranges::equal_range(m_rows, hash, {}, &Pending::hash);
+        for (auto it = first; it != last; ++it)
+            if (!it->taken && mergeKey(*it->row) == key)
+                it->taken = true;
+    }
+
+    /** The indexes in the phone's list of the rows no computer row took, in order. */
+    QList<qsizetype> left() const
+    {
+        QList<qsizetype> kept;
+        for (const Pending &pending : m_rows)
+            if (!pending.taken)
+                kept.append(pending.index);
+        std::ranges::sort(kept);
+        return kept;
     }
 
 private:
-    const QList<Row> &m_rows;
-    QHash<std::size_t, qsizetype> m_first;
-    QList<qsizetype> m_clashes;
+    struct Pending {
+        std::size_t hash;
+        qsizetype index;
+        const Row *row;
+        bool taken = false;
+    };
+    std::vector<Pending> m_rows;
+    QSet<std::size_t> m_lengths;
 };
 
 /**
@@ -115,18 +144,20 @@ private:
 template<typename Row>
 QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
 {
-    QList<Row> merged;
-    {
-        const TakenKeys<Row> taken(fromComputer);
-        for (const Row &row : onPhone)
-            if (row.time == pendingMark && !taken.contains(row))
-                merged.append(row);
-    }
-    if (merged.isEmpty())
+    PendingKeys<Row> pending(onPhone);
+    if (pending.empty())
         return fromComputer;
+    for (const Row &row : std::as_const(fromComputer))
+        pending.takenBy(row);
+    const QList<qsizetype> kept = pending.left();
+    if (kept.isEmpty())
+        return fromComputer;
+    QList<Row> merged;
+    merged.reserve(kept.size() + fromComputer.size());
+    for (qsizetype index : kept)
+        merged.append(onPhone[index]);
     // Moved row by row, never copied: a carry can hold tens of thousands of
     // rows, and copying one touches each of its texts.
-    merged.reserve(merged.size() + fromComputer.size());
     for (Row &row : fromComputer)
         merged.emplaceBack(std::move(row));
     return merged;
@@ -134,20 +165,23 @@ QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
 
 } // namespace
 
-QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac)
+CarryResult readCarry(const QJsonObject &carry)
 {
-    ComputerRequest request{.door = door, .path = u"/api/phone/carry?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 20};
-    const auto answer = co_await callComputer(network, std::move(request));
-    if (!answer)
-        co_return answer.error();
-    const QJsonObject &carry = answer.value();
     CarryResult result;
     result.name = carry.value(u"name").isString() ? carry.value(u"name").toString() : QString();
     result.messages = readMessages(carry.value(u"messages"));
     result.notes = readNotes(carry.value(u"notes"));
     result.members = readMembers(carry.value(u"members"));
     result.directory = readDirRows(carry.value(u"directory"));
-    co_return result;
+    return result;
+}
+
+QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac)
+{
+    ComputerRequest request{.door = door, .path = u"/api/phone/carry?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 20};
+    // Read on a worker: a carry may hold tens of thousands of messages, each sealed one a key agreement.
+    auto carry = co_await callComputerReading(network, std::move(request), readCarry);
+    co_return carry;
 }
 
 QString mergeKeyText(const MessageRow &message)

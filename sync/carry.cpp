@@ -81,7 +81,9 @@ std::size_t keyLength(const MergeKey &key)
  * The phone's pending rows by the hash and the length of their keys. A
  * computer's row is hashed only when some pending key has its length, and a
  * text's length is kept beside it, so most of the computer's texts are never
- * read: with nothing pending none is, and nothing is allocated.
+ * read: with nothing pending none is, and nothing is allocated. The hashes
+ * sit in an open-addressed table sized for the pending rows, so a lookup
+ * touches one slot or a few neighbours however many rows there are.
  */
 template<typename Row>
 class PendingKeys
@@ -96,7 +98,19 @@ public:
             m_rows.push_back({keyHash(key), i, &onPhone[i]});
             m_lengths.insert(keyLength(key));
         }
-        std::ranges::sort(m_rows, {}, &Pending::hash);
+        if (m_rows.empty())
+            return;
+        std::size_t size = 16;
+        while (size < 2 * m_rows.size())
+            size *= 2;
+        m_slots.assign(size, freeSlot);
+        m_mask = size - 1;
+        for (std::size_t r = 0; r < m_rows.size(); ++r) {
+            std::size_t slot = m_rows[r].hash & m_mask;
+            while (m_slots[slot] != freeSlot)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = r;
+        }
     }
 
     bool empty() const { return m_rows.empty(); }
@@ -108,10 +122,11 @@ public:
         if (!m_lengths.contains(keyLength(key)))
             return;
         const std::size_t hash = keyHash(key);
-        auto [first, last] = std::ranges::equal_range(m_rows, hash, {}, &Pending::hash);
-        for (auto it = first; it != last; ++it)
-            if (!it->taken && mergeKey(*it->row) == key)
-                it->taken = true;
+        for (std::size_t slot = hash & m_mask; m_slots[slot] != freeSlot; slot = (slot + 1) & m_mask) {
+            Pending &pending = m_rows[m_slots[slot]];
+            if (pending.hash == hash && !pending.taken && mergeKey(*pending.row) == key)
+                pending.taken = true;
+        }
     }
 
     /** The indexes in the phone's list of the rows no computer row took, in order. */
@@ -121,18 +136,20 @@ public:
         for (const Pending &pending : m_rows)
             if (!pending.taken)
                 kept.append(pending.index);
-        std::ranges::sort(kept);
         return kept;
     }
 
 private:
+    static constexpr std::size_t freeSlot = std::size_t(-1);
     struct Pending {
         std::size_t hash;
         qsizetype index;
         const Row *row;
         bool taken = false;
     };
-    std::vector<Pending> m_rows;
+    std::vector<Pending> m_rows; // in the phone's order
+    std::vector<std::size_t> m_slots;
+    std::size_t m_mask = 0;
     QSet<std::size_t> m_lengths;
 };
 

@@ -2,6 +2,7 @@
 #include "pocketjson.h"
 
 #include "copy/pocketform.h"
+#include "platform/asciiscan.h"
 
 #include <QSet>
 #include <QStringDecoder>
@@ -348,16 +349,12 @@ private:
         if (!quote)
             throw GiveUp{};
         const char *close = static_cast<const char *>(quote);
-        unsigned char control = 0;
-        unsigned char high = 0;
-        for (const char *p = start; p != close; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            control |= static_cast<unsigned char>((c < 0x20) | (c == '\\'));
-            high |= c;
-        }
-        if (!control) {
+        const QByteArrayView bytes(start, close - start);
+        const bool wide = asciiscan::orOfBytes(bytes) >= 0x80;
+        // Bytes above ASCII may look special to the quick test; the walk below tells.
+        if (!asciiscan::anyControlOrBackslash(bytes)) {
             m_at = close + 1;
-            return {close, false, high >= 0x80};
+            return {close, false, wide};
         }
         // A backslash: the first quote may be escaped; walk it properly.
         for (const char *p = start; p != m_end; ++p) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "secureitems.h"
 
+#include "platform/asciiscan.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -10,10 +12,7 @@ const QString service = QStringLiteral("orbin.phone");
 /** Whether the bytes are UTF-8; plain ASCII, the usual case, is told without decoding. */
 bool isUtf8(const QByteArray &bytes)
 {
-    unsigned char high = 0;
-    for (char c : bytes)
-        high |= static_cast<unsigned char>(c);
-    if (high < 0x80)
+    if (asciiscan::orOfBytes(bytes) < 0x80)
         return true;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)utf8.decode(bytes);

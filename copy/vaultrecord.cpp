@@ -56,30 +56,24 @@ public:
         if (!take('"'))
             return std::nullopt;
         const char *start = m_at;
-        // The quick way for the long base64 strings: find the closing quote,
-        // then check the bytes before it in one pass the compiler vectorises.
+        // The quick way for the long base64 strings: the closing quote and
+        // any backslash before it are found by the library's vectorised search.
         const void *quote = std::memchr(m_at, '"', std::size_t(m_end - m_at));
         if (!quote)
             return std::nullopt;
         const char *close = static_cast<const char *>(quote);
-        unsigned char special = 0;
-        for (const char *p = start; p != close; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            special |= static_cast<unsigned char>((c < 0x20) | (c == '\\'));
-        }
-        if (!special) {
+        if (!std::memchr(start, '\\', std::size_t(close - start))) {
             m_at = close + 1;
             return StringSpan{QByteArrayView(start, close - start), false};
         }
-        // Escapes (or a control byte): byte by byte.
+        // Escapes: byte by byte. Control bytes are let through, as the JSON
+        // reader of this Qt lets them through.
         for (m_at = start; m_at != m_end; ++m_at) {
             const auto c = static_cast<unsigned char>(*m_at);
             if (c == '"') {
                 ++m_at;
                 return StringSpan{QByteArrayView(start, m_at - 1 - start), true};
             }
-            if (c < 0x20)
-                return std::nullopt;
             if (c != '\\')
                 continue;
             if (++m_at == m_end)

@@ -21,8 +21,8 @@ struct VaultRecordScan {
 /**
  * Scans a record that is one JSON object whose values are all strings, with
  * nothing before or after it but JSON white space. None for anything else,
- * valid or not (nested values, numbers, surrogate escapes, control bytes, a
- * byte-order mark): the caller then hands the text to the JSON reader, whose
+ * valid or not (nested values, numbers, surrogate escapes, a byte-order
+ * mark): the caller then hands the text to the JSON reader, whose
  * verdict stands. The bytes must be UTF-8.
  */
 std::optional<VaultRecordScan> scanVaultRecord(QByteArrayView record);

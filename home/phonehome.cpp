@@ -2,10 +2,9 @@
 #include "phonehome.h"
 
 #include "home/devicekey.h"
+#include "platform/workerresult.h"
 
 #include <QtConcurrent>
-
-#include <QCoroFuture>
 
 PhoneHome::PhoneHome(Vault &vault, QObject *parent)
     : QObject(parent)
@@ -80,7 +79,8 @@ QCoro::Task<Result<Pocket>> openCopy(Vault &vault, QString passcode)
     Vault *source = &vault;
     // Built before the co_await: GCC 12 mishandles a capturing lambda made inside one.
     auto openOnWorker = [source, passcode] { return source->openVault(passcode); };
-    auto opened = co_await QtConcurrent::run(std::move(openOnWorker));
+    auto opening = workerResult(QtConcurrent::run(std::move(openOnWorker)));
+    auto opened = co_await opening;
     if (opened)
         installDeviceKey(*opened);
     co_return opened;

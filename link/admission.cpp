@@ -5,6 +5,7 @@
 #include "copy/vault.h"
 #include "home/devicekey.h"
 #include "link/registration.h"
+#include "platform/workerresult.h"
 #include "sync/carry.h"
 #include "sync/characters.h"
 #include "sync/refreshcycle.h"
@@ -113,7 +114,7 @@ QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, 
     if (std::optional<QString> problem = admitFormProblem(form))
         co_return OrbinError{*problem};
     const QString mac = phoneMac(vault.items());
-    QFuture<DeviceKeyTexts> making = QtConcurrent::run(makeDeviceKey);
+    auto making = workerResult(QtConcurrent::run(makeDeviceKey));
     const DeviceKeyTexts key = co_await making;
     auto admitted = co_await admitPhone(network, vault, key, form.door, mac, phoneName(form.name), form.sealPublic, form.pass);
     if (admitted)

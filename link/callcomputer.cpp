@@ -88,7 +88,7 @@ QCoro::Task<Result<ComputerAnswer>> exchangeWithComputer(QNetworkAccessManager &
     Result<PreparedCall> prepared = PreparedCall{call.path, std::nullopt};
     if (needsSigning || call.body) {
         auto prepareOnWorker = [call, key = std::move(key)] { return prepareCall(call, key); };
-        QFuture<Result<PreparedCall>> preparing = QtConcurrent::run(std::move(prepareOnWorker));
+        auto preparing = workerResult(QtConcurrent::run(std::move(prepareOnWorker)));
         prepared = co_await preparing;
         if (!prepared)
             co_return prepared.error();

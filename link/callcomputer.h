@@ -3,6 +3,7 @@
 
 #include "platform/cancellation.h"
 #include "platform/error.h"
+#include "platform/workerresult.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 #include <QtConcurrent>
 
-#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <optional>
@@ -73,7 +73,7 @@ callComputerReading(QNetworkAccessManager &network, ComputerRequest request, Rea
             return object.error();
         return read(object.value());
     };
-    QFuture<Result<Value>> reading = QtConcurrent::run(std::move(readOnWorker));
+    auto reading = workerResult(QtConcurrent::run(std::move(readOnWorker)));
     co_return co_await reading;
 }
 

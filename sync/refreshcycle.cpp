@@ -6,13 +6,12 @@
 #include "link/callcomputer.h"
 #include "link/jsontext.h"
 #include "link/registration.h"
+#include "platform/workerresult.h"
 #include "sync/carry.h"
 #include "sync/placefetches.h"
 
 #include <QStringList>
 #include <QtConcurrent>
-
-#include <QCoroFuture>
 
 #include <optional>
 
@@ -59,7 +58,7 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
     const QString door = pocket.door;
     const QString mac = pocket.mac;
 
-    QFuture<KeyStep> keying = QtConcurrent::run(settleDeviceKey, pocket.devicePrivate, pocket.devicePublic);
+    auto keying = workerResult(QtConcurrent::run(settleDeviceKey, pocket.devicePrivate, pocket.devicePublic));
     const KeyStep key = co_await keying;
     if (key.fresh) {
         pocket.devicePrivate = key.fresh->devicePrivate;
@@ -71,7 +70,7 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
     if (auto carry = co_await fetchCarry(network, door, mac)) {
         // The copy goes to the worker and comes back merged: the merge walks
         // every message and note, and the rows it drops are freed there too.
-        QFuture<Pocket> merging = QtConcurrent::run(applyCarry, std::move(pocket), std::move(carry).value());
+        auto merging = workerResult(QtConcurrent::run(applyCarry, std::move(pocket), std::move(carry).value()));
         pocket = co_await merging;
     }
 

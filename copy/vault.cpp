@@ -4,6 +4,7 @@
 #include "copy/pocketform.h"
 #include "copy/pocketjson.h"
 #include "copy/vaultrecord.h"
+#include "platform/asciiscan.h"
 #include "platform/aesgcm.h"
 #include "platform/base64.h"
 #include "platform/pbkdf2.h"
@@ -80,7 +81,9 @@ QByteArray asTextBytes(const QByteArray &bytes)
 /** The record's three entries straight from its bytes when it is plain; otherwise as the JSON reader reads them. */
 Result<VaultRecord> readRecord(const QByteArray &bytes)
 {
-    if (const auto scan = scanVaultRecord(bytes); scan && scan->salt && scan->check && scan->box) {
+    const auto scan = scanVaultRecord(bytes);
+    const auto plain = [](const std::optional<QByteArrayView> &value) { return value && asciiscan::orOfBytes(*value) < 0x80; };
+    if (scan && plain(scan->salt) && plain(scan->check) && plain(scan->box)) {
         auto salt = decodeBase64(*scan->salt);
         auto box = decodeBase64(*scan->box);
         if (!salt || !box || !decodeBase64(*scan->check))

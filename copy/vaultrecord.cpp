@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "vaultrecord.h"
 
+#include "platform/asciiscan.h"
+
 #include <cstring>
 
 namespace {
@@ -120,8 +122,10 @@ std::optional<VaultRecordScan> scanVaultRecord(QByteArrayView record)
             const auto value = scan.string();
             if (!value)
                 return std::nullopt;
-            // A key written with escapes could still name "box": the JSON reader decides.
-            if (key->escaped)
+            // A key written with escapes, or beyond ASCII (the JSON reader drops a
+            // byte-order mark that opens a text), could still name "box": the JSON
+            // reader decides.
+            if (key->escaped || asciiscan::orOfBytes(key->bytes) >= 0x80)
                 return std::nullopt;
             const std::optional<QByteArrayView> plain = value->escaped ? std::nullopt : std::optional(value->bytes);
             auto keep = [&plain](bool &seen, std::optional<QByteArrayView> &slot) {

@@ -13,6 +13,7 @@
 struct VaultRecordScan {
     bool hasBox = false;
     // Set when the key's value is a string without escapes, and the key appears once.
+    // The bytes may reach beyond ASCII: the JSON reader would read those otherwise.
     std::optional<QByteArrayView> salt;
     std::optional<QByteArrayView> check;
     std::optional<QByteArrayView> box;

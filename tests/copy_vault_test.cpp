@@ -316,6 +316,7 @@ TEST(VaultRecord, RecordsWrittenOtherwiseOpenToTheSameCopy)
         {"keys in another order", reordered},
         {"slashes escaped", escapedSlashes},
         {"byte-order mark first", "\xEF\xBB\xBF" + plain},
+        {"byte-order mark opening the box", QByteArray(plain).replace("\"box\":\"", "\"box\":\"\xEF\xBB\xBF")},
         {"an extra key", plain.chopped(1) + ",\"note\":{\"kept\":[1,true,null]}}"},
         {"the copy inside indented", recordWith(std::nullopt, std::nullopt, QJsonValue(boxHolding(indentedCopy)))},
         {"the copy inside with escapes", recordWith(std::nullopt, std::nullopt, QJsonValue(boxHolding(QByteArray(indentedCopy).replace("Kitchen", "Kit\\u0063hen\\/"))))},
@@ -464,6 +465,7 @@ const SetUpCase setUpCases[] = {
     {"missing_comma", QByteArray(R"({"salt":"AAAA" "box":"AAAA"})"), false, true},
     {"trailing_comma", QByteArray(R"({"box":"AAAA",})"), false, true},
     {"unterminated_string", QByteArray(R"({"box":"AAAA)"), false, true},
+    {"box_key_behind_a_byte_order_mark_is_another_key", QByteArray("{\"\xEF\xBB\xBF" "box\":\"AAAA\"}"), false, false},
     {"white_space_around", QByteArray(" \r\n\t{ \"box\" : \"AAAA\" }\n"), true, true},
 };
 

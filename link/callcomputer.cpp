@@ -77,22 +77,36 @@ Result<PreparedCall> prepareCall(ComputerRequest call, const std::optional<Devic
     return prepared;
 }
 
+/** The texts a call signs and sends, in characters: what its CPU work grows with. */
+qsizetype callWeight(const ComputerRequest &call)
+{
+    qsizetype weight = 0;
+    for (const QString &value : call.values)
+        weight += value.size();
+    if (call.body)
+        for (auto it = call.body->begin(); it != call.body->end(); ++it)
+            weight += it.value().isString() ? it.value().toString().size() : 0;
+    return weight;
+}
+
 } // namespace
 
 QCoro::Task<Result<ComputerAnswer>> exchangeWithComputer(QNetworkAccessManager &network, ComputerRequest call, QPointer<Cancellation> cancellation)
 {
-    // 1–5: the signature when there is a key and a mac; with the body, a
-    // file's box can be megabytes to encode, so both happen on a worker.
+    // 1–5: the signature when there is a key and a mac, and the body. A
+    // file's box can be megabytes to hash and encode: then both happen on a
+    // worker. A note or a key request takes less than handing it over would.
     std::optional<DeviceKey> key = deviceKeySlot().read();
-    const bool needsSigning = key && !call.mac.isEmpty() && (call.action || signingRule(call.path, call.method, call.body));
     Result<PreparedCall> prepared = PreparedCall{call.path, std::nullopt};
-    if (needsSigning || call.body) {
+    if (callWeight(call) > workerThreshold) {
         auto prepareOnWorker = [call, key = std::move(key)] { return prepareCall(call, key); };
         auto preparing = workerResult(QtConcurrent::run(std::move(prepareOnWorker)));
         prepared = co_await preparing;
-        if (!prepared)
-            co_return prepared.error();
+    } else {
+        prepared = prepareCall(call, key);
     }
+    if (!prepared)
+        co_return prepared.error();
 
     // 6–9: the request itself.
     const QUrl url(trimmedDoor(call.door) + prepared->path, QUrl::StrictMode);
@@ -124,7 +138,14 @@ Result<QJsonObject> readAnswer(const ComputerAnswer &http)
 
 QCoro::Task<Result<QJsonObject>> callComputer(QNetworkAccessManager &network, ComputerRequest call, QPointer<Cancellation> cancellation)
 {
-    auto whole = [](const QJsonObject &answer) { return answer; };
-    auto answer = co_await callComputerReading(network, std::move(call), whole, cancellation);
+    auto exchanged = co_await exchangeWithComputer(network, std::move(call), cancellation);
+    if (!exchanged)
+        co_return exchanged.error();
+    // A short answer is read at once: parsing it costs less than a worker's turn.
+    if (exchanged->body.size() <= workerThreshold)
+        co_return readAnswer(*exchanged);
+    auto readOnWorker = [answer = std::move(exchanged).value()] { return readAnswer(answer); };
+    auto reading = workerResult(QtConcurrent::run(std::move(readOnWorker)));
+    auto answer = co_await reading;
     co_return answer;
 }

@@ -36,6 +36,13 @@ struct ComputerRequest {
     QStringList values = {};                      // signed with a caller-chosen action
 };
 
+/**
+ * Below this many bytes (of answer) or characters (of what a call signs and
+ * sends), the work is done where the call runs: handing it to a worker
+ * costs the interface thread more than doing it.
+ */
+inline constexpr qsizetype workerThreshold = 64 * 1024;
+
 /** An exchange that got an HTTP answer, its body not read yet. */
 struct ComputerAnswer {
     int status = 0;
@@ -45,7 +52,7 @@ struct ComputerAnswer {
 /**
  * The network part of `callComputer`: signs, sends and waits. Fails only
  * when no HTTP answer came (the transport's error, or the time-out); the
- * status is not looked at. Signing and encoding the body run on a worker.
+ * status is not looked at. Signing and encoding a large body run on a worker.
  */
 [[nodiscard]] QCoro::Task<Result<ComputerAnswer>> exchangeWithComputer(QNetworkAccessManager &network, ComputerRequest request,
                                                                        QPointer<Cancellation> cancellation = {});

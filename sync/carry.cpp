@@ -169,15 +169,22 @@ QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
     const QList<qsizetype> kept = pending.left();
     if (kept.isEmpty())
         return fromComputer;
-    QList<Row> merged;
-    merged.reserve(kept.size() + fromComputer.size());
-    for (qsizetype index : kept)
-        merged.append(onPhone[index]);
-    // Moved row by row, never copied: a carry can hold tens of thousands of
-    // rows, and copying one touches each of its texts.
-    for (Row &row : fromComputer)
-        merged.emplaceBack(std::move(row));
-    return merged;
+    if (fromComputer.isEmpty()) {
+        QList<Row> rows;
+        rows.reserve(kept.size());
+        for (qsizetype index : kept)
+            rows.append(onPhone[index]);
+        return rows;
+    }
+    // The kept rows go in front of the computer's, in the computer's own list:
+    // rows are relocatable, so the list grows where it lies and its rows shift
+    // as bytes. A new list of tens of thousands of rows would be fresh memory,
+    // every row moved into it and every moved-from row destroyed.
+    fromComputer.insert(1, kept.size(), Row());
+    std::swap(fromComputer[0], fromComputer[kept.size()]);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        fromComputer[i] = onPhone[kept[i]];
+    return fromComputer;
 }
 
 } // namespace

@@ -10,9 +10,16 @@
 // applyCarry is run at 5,000 and at 50,000 rows a side, each from cold
 // caches; goal: the larger takes at most 12× the time of the smaller
 // (linear growth). Beside it, the growth of a bare read of the same rows'
-// texts: what memory alone adds when the rows outgrow the caches.
+// texts: what memory alone adds when the rows outgrow the caches; and, where
+// valgrind is installed, the growth in instructions executed, counted by
+// callgrind in a child run of this benchmark (immune to caches and load).
+//
+// With nothing pending on the phone (the usual case) applyCarry at 50,000
+// rows a side is held against the merge as it was before (a hash over every
+// row of the computer's, kept in previouscarrymerge.h); goal: at most 0.1×.
 
 #include "barecrypto.h"
+#include "previouscarrymerge.h"
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "keys/personbox.h"
@@ -22,7 +29,13 @@
 #include "sync/carry.h"
 #include "sync/rowreaders.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -32,6 +45,9 @@
 
 #include <openssl/core_names.h>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -202,9 +218,121 @@ void BM_ApplyCarryGrowth(benchmark::State &state)
 }
 BENCHMARK(BM_ApplyCarryGrowth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/** A copy holding the previous carry, and the next carry: `rows` messages and notes each, nothing pending. */
+std::pair<Pocket, CarryResult> settledCarry(int rows)
+{
+    Pocket pocket;
+    CarryResult carry;
+    for (int i = 0; i < rows; ++i) {
+        const QString text = u"Message number %1 about the shopping and the bins"_qs.arg(i);
+        pocket.messages.append({.from = u"Ann"_qs, .to = u"Ben"_qs, .text = text, .time = u"Mon 09:00"_qs});
+        pocket.notes.append({.name = u"Ann"_qs, .text = text, .time = u"Mon 09:00"_qs});
+        carry.messages.append({.from = u"Ann"_qs, .to = u"Ben"_qs, .text = text, .time = u"Mon 09:00"_qs});
+        carry.notes.append({.name = u"Ann"_qs, .text = text, .time = u"Mon 09:00"_qs});
+    }
+    return {pocket, carry};
+}
+
+template<typename Merge>
+double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge)
+{
+    double total = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < repeats; ++i) {
+        CarryResult fresh = freshCarry(carry);
+        evictCaches();
+        clock.start();
+        Pocket merged = merge(pocket, std::move(fresh));
+        total += double(clock.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(merged);
+    }
+    return total / repeats;
+}
+
+void BM_ApplyCarryNothingPending(benchmark::State &state)
+{
+    const auto [pocket, carry] = settledCarry(50000);
+    double current = 0;
+    double previous = 0;
+    for (auto _ : state) {
+        const double one = secondsToMerge(pocket, carry, 3, applyCarry);
+        current += one;
+        state.SetIterationTime(one);
+        previous += secondsToMerge(pocket, carry, 3, previousMerge::applyCarry);
+    }
+    state.counters["ms_now"] = current / double(state.iterations()) * 1e3;
+    state.counters["ms_before"] = previous / double(state.iterations()) * 1e3;
+    state.counters["ratio_to_before"] = current / previous;
+}
+BENCHMARK(BM_ApplyCarryNothingPending)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// The one merge a callgrind child run counts; named so that callgrind can
+// switch its counting on and off around it (--toggle-collect).
+extern "C" __attribute__((noinline)) void orbinMeasuredMerge(const Pocket *pocket, CarryResult *carry, Pocket *merged)
+{
+    *merged = applyCarry(*pocket, std::move(*carry));
+}
+
+namespace {
+
+/** The child run: one merge of the growth benchmark's carry of `rows`. */
+int mergeOnceForCallgrind(int rows)
+{
+    const auto [pocket, carry] = carryOfSize(rows);
+    CarryResult fresh = freshCarry(carry);
+    Pocket merged;
+    orbinMeasuredMerge(&pocket, &fresh, &merged);
+    return merged.messages.isEmpty() ? 1 : 0;
+}
+
+/** Instructions callgrind counts in one merge of `rows`; none without valgrind. */
+std::optional<double> mergeInstructions(const QString &valgrind, int rows)
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(u"callgrind.out"_qs);
+    QProcess child;
+    child.start(valgrind, {u"--tool=callgrind"_qs, u"--collect-atstart=no"_qs, u"--toggle-collect=orbinMeasuredMerge"_qs,
+                           u"--callgrind-out-file="_qs + out, QCoreApplication::applicationFilePath(), u"--callgrind-merge=%1"_qs.arg(rows)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return std::nullopt;
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression totals(u"^(?:totals|summary): (\\d+)"_qs, QRegularExpression::MultilineOption);
+    const auto match = totals.match(QString::fromUtf8(file.readAll()));
+    return match.hasMatch() ? std::optional<double>(match.captured(1).toDouble()) : std::nullopt;
+}
+
+void printInstructionGrowth()
+{
+    const QString valgrind = QStandardPaths::findExecutable(u"valgrind"_qs);
+    if (valgrind.isEmpty()) {
+        std::printf("instruction growth: valgrind is not installed, not counted\n");
+        return;
+    }
+    const auto small = mergeInstructions(valgrind, 5000);
+    const auto large = mergeInstructions(valgrind, 50000);
+    if (!small || !large || *small <= 0) {
+        std::printf("instruction growth: the callgrind runs failed\n");
+        return;
+    }
+    std::printf("instruction growth of applyCarry 5,000 -> 50,000 rows (callgrind): %.0f -> %.0f, %.2fx\n", *small, *large, *large / *small);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12");
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--callgrind-merge=", 18) == 0)
+            return mergeOnceForCallgrind(std::atoi(argv[i] + 18));
+    const int status = runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12; ratio_to_before (nothing pending) <= 0.1");
+    if (status == 0 && qEnvironmentVariableIsEmpty("ORBIN_BENCH_NO_CALLGRIND")) {
+        int zero = 0;
+        QCoreApplication app(zero, argv);
+        printInstructionGrowth();
+    }
+    return status;
 }

@@ -64,6 +64,17 @@ struct OutItem {
     bool keyChanged = false;
 };
 
+// Every row is its texts and an id: moving one is moving its bytes, which
+// lets lists of tens of thousands of rows grow and shift without touching
+// each row.
+Q_DECLARE_TYPEINFO(MessageRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(NoteRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(PersonRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(DirRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Story, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(AskTurn, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(OutItem, Q_RELOCATABLE_TYPE);
+
 struct Pocket {
     QString mac;
     QString name;

@@ -157,6 +157,13 @@ QString settleMac(const QJsonObject &object, SecureItems &items, RandomSource &r
 {
     if (QString stored = textOf(object, u"mac"); !stored.isEmpty())
         return stored;
+    return settlePhoneMac(items, random);
+}
+
+} // namespace
+
+QString settlePhoneMac(SecureItems &items, RandomSource &random)
+{
     if (auto linked = items.readSecureItem(account::link); linked && !linked->isEmpty())
         return *linked;
     QString made = newPhoneMac(random);
@@ -164,8 +171,6 @@ QString settleMac(const QJsonObject &object, SecureItems &items, RandomSource &r
         (void)items.writeSecureItem(account::link, made); // a failed write still leaves a usable identifier
     return made;
 }
-
-} // namespace
 
 QJsonObject encodePocket(const Pocket &pocket)
 {

@@ -15,3 +15,9 @@ QJsonObject encodePocket(const Pocket &pocket);
  * default. A copy without "mac" settles it through the item "orbin.phone.link".
  */
 Pocket decodePocket(const QJsonObject &object, SecureItems &items, RandomSource &random = systemRandom());
+
+/**
+ * The identifier of a copy that names none: the item "orbin.phone.link" when
+ * it holds one, else a new one, stored there.
+ */
+QString settlePhoneMac(SecureItems &items, RandomSource &random = systemRandom());

@@ -24,6 +24,14 @@ public:
     bool writeSecureItem(const QString &account, const QString &text);
     void deleteSecureItem(const QString &account);
 
+    /**
+     * The same item as its UTF-8 bytes, with the same rule (none when missing,
+     * unreadable or not UTF-8), and written from bytes: the vault record is
+     * megabytes of base64, and a text copy of it would cost twice that.
+     */
+    std::optional<QByteArray> readSecureBytes(const QString &account);
+    bool writeSecureBytes(const QString &account, const QByteArray &utf8);
+
 private:
     SecureStore &m_store;
 };

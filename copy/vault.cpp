@@ -2,12 +2,21 @@
 #include "vault.h"
 
 #include "copy/pocketform.h"
+#include "copy/pocketjson.h"
+#include "copy/vaultrecord.h"
+#include "platform/asciiscan.h"
 #include "platform/aesgcm.h"
 #include "platform/base64.h"
 #include "platform/pbkdf2.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -62,6 +71,43 @@ Result<VaultRecord> readRecord(const QString &text)
     return VaultRecord{*saltBytes, check.toString(), *boxBytes};
 }
 
+/** The record's text as the JSON reader was always given it: decoded as UTF-8 (a leading byte-order mark dropped) and encoded again. */
+QByteArray asTextBytes(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    return QString(utf8.decode(bytes)).toUtf8();
+}
+
+/** The record's three entries straight from its bytes when it is plain; otherwise as the JSON reader reads them. */
+Result<VaultRecord> readRecord(const QByteArray &bytes)
+{
+    const auto scan = scanVaultRecord(bytes);
+    const auto plain = [](const std::optional<QByteArrayView> &value) { return value && asciiscan::orOfBytes(*value) < 0x80; };
+    if (scan && plain(scan->salt) && plain(scan->check) && plain(scan->box)) {
+        auto salt = decodeBase64(*scan->salt);
+        auto box = decodeBase64(*scan->box);
+        if (!salt || !box || !decodeBase64(*scan->check))
+            return OrbinError{vaultText::notSetUp};
+        return VaultRecord{std::move(*salt), QString::fromLatin1(*scan->check), std::move(*box)};
+    }
+    return readRecord(QString::fromUtf8(asTextBytes(bytes)));
+}
+
+/** The record: {"box","check","salt"} in the JSON reader's key order, written straight into one buffer. */
+QByteArray recordBytes(QByteArrayView salt, const QString &check, QByteArrayView box)
+{
+    const QByteArray head = "{\"box\":\"";
+    const QByteArray tail = "\",\"check\":\"" + check.toLatin1() + "\",\"salt\":\"" + salt.toByteArray().toBase64() + "\"}";
+    const qsizetype encoded = (box.size() + 2) / 3 * 4;
+    // One more byte: the encoder ends with a NUL, which the tail then covers.
+    QByteArray record(head.size() + encoded + tail.size() + 1, Qt::Uninitialized);
+    std::memcpy(record.data(), head.constData(), std::size_t(head.size()));
+    EVP_EncodeBlock(reinterpret_cast<unsigned char *>(record.data() + head.size()), reinterpret_cast<const unsigned char *>(box.data()), int(box.size()));
+    std::memcpy(record.data() + head.size() + encoded, tail.constData(), std::size_t(tail.size()));
+    record.chop(1);
+    return record;
+}
+
 } // namespace
 
 Result<SecretBytes> deriveVaultKey(const QString &passcode, QByteArrayView salt)
@@ -86,15 +132,25 @@ Vault::Vault(SecureStore &store, LegacyPreferences &preferences, RandomSource &r
 
 void Vault::migrateLegacyStore()
 {
-    if (!m_items.readSecureItem(account::vault)) {
-        if (auto record = m_preferences.text(legacy::vault))
-            (void)m_items.writeSecureItem(account::vault, *record);
+    (void)migrateAndReadRecord();
+}
+
+std::optional<QByteArray> Vault::migrateAndReadRecord()
+{
+    // The record read to see whether it is there is the one the caller reads next.
+    std::optional<QByteArray> record = m_items.readSecureBytes(account::vault);
+    if (!record) {
+        if (auto legacyRecord = m_preferences.text(legacy::vault)) {
+            (void)m_items.writeSecureItem(account::vault, *legacyRecord);
+            record = m_items.readSecureBytes(account::vault);
+        }
     }
     if (!m_items.readSecureItem(account::link)) {
         if (auto mac = m_preferences.text(legacy::link); mac && !mac->isEmpty())
             (void)m_items.writeSecureItem(account::link, *mac);
     }
     removeLegacyPreferences();
+    return record;
 }
 
 void Vault::removeLegacyPreferences()
@@ -105,15 +161,22 @@ void Vault::removeLegacyPreferences()
 
 bool Vault::isSetUp()
 {
-    migrateLegacyStore();
-    const auto text = m_items.readSecureItem(account::vault);
-    if (!text)
+    const std::optional<QByteArray> record = migrateAndReadRecord();
+    if (!record)
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    // A record that does not read stays where it is: setup overwrites it later.
-    if (!document.isObject())
-        return false;
-    if (document.object().contains(u"box"))
+    // Runs while the first frame waits: a plain record is scanned where it
+    // lies, and only anything else is handed to the JSON reader.
+    bool holdsBox = false;
+    if (const auto scan = scanVaultRecord(*record)) {
+        holdsBox = scan->hasBox;
+    } else {
+        const QJsonDocument document = QJsonDocument::fromJson(asTextBytes(*record));
+        // A record that does not read stays where it is: setup overwrites it later.
+        if (!document.isObject())
+            return false;
+        holdsBox = document.object().contains(u"box");
+    }
+    if (holdsBox)
         return true;
     m_items.deleteSecureItem(account::vault);
     return false;
@@ -128,16 +191,17 @@ Result<void> Vault::sealVault(const QString &passcode, const Pocket &pocket)
     if (!material)
         return material.error();
 
-    QByteArray plaintext = QJsonDocument(encodePocket(pocket)).toJson(QJsonDocument::Compact);
+    QByteArray plaintext = writePocketJson(pocket);
     aesgcm::Nonce nonce{};
     auto sealed = m_random.fill(nonce) ? aesgcm::seal(boxKeyOf(*material), nonce, plaintext) : Result<aesgcm::Sealed>(OrbinError{vaultText::cannotLock});
     OPENSSL_cleanse(plaintext.data(), std::size_t(plaintext.size()));
     if (!sealed)
         return OrbinError{vaultText::cannotLock};
 
-    QByteArray box = toByteArray(nonce) + sealed->ciphertext + toByteArray(sealed->tag);
-    const QJsonObject record{{u"salt"_qs, encodeBase64(salt)}, {u"check"_qs, checkOf(*material)}, {u"box"_qs, encodeBase64(box)}};
-    if (!m_items.writeSecureItem(account::vault, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))))
+    QByteArray box;
+    box.reserve(smallestBox + sealed->ciphertext.size());
+    box.append(toByteArray(nonce)).append(std::exchange(sealed->ciphertext, {})).append(toByteArray(sealed->tag));
+    if (!m_items.writeSecureBytes(account::vault, recordBytes(salt, checkOf(*material), box)))
         return OrbinError{vaultText::cannotLock};
 
     (void)m_items.writeSecureItem(account::link, pocket.mac);
@@ -147,11 +211,13 @@ Result<void> Vault::sealVault(const QString &passcode, const Pocket &pocket)
 
 Result<Pocket> Vault::openVault(const QString &passcode)
 {
-    migrateLegacyStore();
-    const auto text = m_items.readSecureItem(account::vault);
-    if (!text)
-        return OrbinError{vaultText::notSetUp};
-    auto record = readRecord(*text);
+    // The record's bytes go as soon as its entries are out.
+    Result<VaultRecord> record = [this]() -> Result<VaultRecord> {
+        const std::optional<QByteArray> bytes = migrateAndReadRecord();
+        if (!bytes)
+            return OrbinError{vaultText::notSetUp};
+        return readRecord(*bytes);
+    }();
     if (!record)
         return record.error();
 
@@ -161,18 +227,25 @@ Result<Pocket> Vault::openVault(const QString &passcode)
     // The check rejects a wrong passcode before any AES work.
     if (checkOf(*material) != record->check)
         return OrbinError{vaultText::wrongPasscode};
-    const QByteArray &box = record->box;
+    QByteArray box = std::exchange(record->box, {});
     if (box.size() < smallestBox)
         return OrbinError{vaultText::wrongPasscode};
 
     const auto bytes = bytesOf(box);
     const auto nonce = bytes.first<aesgcm::nonceSize>();
     const auto tag = bytes.last<aesgcm::tagSize>();
-    const auto ciphertext = box.mid(qsizetype(aesgcm::nonceSize), box.size() - smallestBox);
+    const auto ciphertext = QByteArrayView(box).sliced(qsizetype(aesgcm::nonceSize), box.size() - smallestBox);
     auto plaintext = aesgcm::open(boxKeyOf(*material), nonce, ciphertext, tag);
+    box = QByteArray();
     if (!plaintext)
         return OrbinError{vaultText::wrongPasscode};
 
+    // Read straight into the copy; what that reader does not vouch for goes
+    // to the JSON reader, as every record did before.
+    if (std::optional<Pocket> pocket = readPocketJson(*plaintext, m_items, m_random)) {
+        OPENSSL_cleanse(plaintext->data(), std::size_t(plaintext->size()));
+        return std::move(*pocket);
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &parseError);
     OPENSSL_cleanse(plaintext->data(), std::size_t(plaintext->size()));

@@ -39,6 +39,9 @@ public:
     SecureItems &items() { return m_items; }
 
 private:
+    /** The migration, then the record's bytes as they stand after it. */
+    std::optional<QByteArray> migrateAndReadRecord();
+
     SecureItems m_items;
     LegacyPreferences &m_preferences;
     RandomSource &m_random;

@@ -2,10 +2,9 @@
 #include "phonehome.h"
 
 #include "home/devicekey.h"
+#include "platform/workerresult.h"
 
 #include <QtConcurrent>
-
-#include <QCoroFuture>
 
 PhoneHome::PhoneHome(Vault &vault, QObject *parent)
     : QObject(parent)
@@ -22,9 +21,26 @@ PhoneHome::Screen PhoneHome::screen() const
     return m_pocket ? Screen::Tabs : Screen::Unlock;
 }
 
+namespace {
+
+/**
+ * Lets go of a copy on a worker. A refresh replaces tens of thousands of
+ * rows, and freeing the copy they replace, text by text, would hold the
+ * interface thread for longer than a frame.
+ */
+void releaseOnWorker(std::optional<Pocket> old)
+{
+    if (!old)
+        return;
+    auto release = [old = std::move(old)]() mutable { std::optional<Pocket> released = std::exchange(old, std::nullopt); };
+    (void)QtConcurrent::run(std::move(release));
+}
+
+} // namespace
+
 void PhoneHome::setPocket(Pocket pocket)
 {
-    m_pocket = std::move(pocket);
+    releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
     Q_EMIT changed();
 }
 
@@ -39,7 +55,7 @@ void PhoneHome::setOnline(bool online)
 void PhoneHome::onReady(Pocket pocket, QString passcode)
 {
     m_passcode = std::move(passcode);
-    m_pocket = std::move(pocket);
+    releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
     m_locked = true;
     m_online = true;
     Q_EMIT changed();
@@ -48,7 +64,7 @@ void PhoneHome::onReady(Pocket pocket, QString passcode)
 void PhoneHome::onOpen(Pocket pocket, QString passcode)
 {
     m_passcode = std::move(passcode);
-    m_pocket = std::move(pocket);
+    releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
     Q_EMIT changed();
 }
 
@@ -63,7 +79,8 @@ QCoro::Task<Result<Pocket>> openCopy(Vault &vault, QString passcode)
     Vault *source = &vault;
     // Built before the co_await: GCC 12 mishandles a capturing lambda made inside one.
     auto openOnWorker = [source, passcode] { return source->openVault(passcode); };
-    auto opened = co_await QtConcurrent::run(std::move(openOnWorker));
+    auto opening = workerResult(QtConcurrent::run(std::move(openOnWorker)));
+    auto opened = co_await opening;
     if (opened)
         installDeviceKey(*opened);
     co_return opened;

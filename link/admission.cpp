@@ -5,6 +5,7 @@
 #include "copy/vault.h"
 #include "home/devicekey.h"
 #include "link/registration.h"
+#include "platform/workerresult.h"
 #include "sync/carry.h"
 #include "sync/characters.h"
 #include "sync/refreshcycle.h"
@@ -32,6 +33,13 @@ Pocket firstPocket(const QString &mac, const QString &name, const QString &door,
     pocket.devicePrivate = key.devicePrivate;
     pocket.devicePublic = key.devicePublic;
     return pocket;
+}
+
+/** Builds the slot's key from the copy's texts on a worker: it is crypto work. */
+QCoro::Task<> installKeyOnWorker(Pocket keys)
+{
+    QFuture<void> installing = QtConcurrent::run(installDeviceKey, std::move(keys));
+    co_await installing;
 }
 
 } // namespace
@@ -75,7 +83,7 @@ Result<QString> phoneMac(SecureItems &items, RandomSource &random)
 QCoro::Task<Result<Pocket>> admitPhone(QNetworkAccessManager &network, Vault &vault, DeviceKeyTexts key, QString door, QString mac,
                                        QString name, QString sealPublic, QString passcode)
 {
-    installDeviceKey(firstPocket(mac, name, door, sealPublic, key));
+    co_await installKeyOnWorker(firstPocket(mac, name, door, sealPublic, key));
 
     if (auto joined = co_await requestJoin(network, door, mac); !joined)
         co_return joined.error();
@@ -111,9 +119,10 @@ QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, 
     const Result<QString> mac = phoneMac(vault.items(), random);
     if (!mac)
         co_return mac.error();
-    const DeviceKeyTexts key = makeDeviceKey();
+    auto making = workerResult(QtConcurrent::run(makeDeviceKey));
+    const DeviceKeyTexts key = co_await making;
     auto admitted = co_await admitPhone(network, vault, key, form.door, *mac, phoneName(form.name), form.sealPublic, form.pass);
     if (admitted)
-        installDeviceKey(admitted.value());
+        co_await installKeyOnWorker(admitted.value());
     co_return admitted;
 }

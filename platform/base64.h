@@ -11,6 +11,8 @@
  * anything else (line breaks, URL-safe letters, missing padding) is refused.
  */
 std::optional<QByteArray> decodeBase64(const QString &text);
+/** The same rules over the text's bytes, decoded in one pass without a text copy. */
+std::optional<QByteArray> decodeBase64(QByteArrayView text);
 
 inline QString encodeBase64(const QByteArray &bytes)
 {

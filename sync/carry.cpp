@@ -6,12 +6,13 @@
 #include "sync/rowreaders.h"
 
 #include <QJsonObject>
-#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -68,43 +69,88 @@ bool operator==(const MergeKey &a, const MergeKey &b)
     return !sameSplit && a.joined() == b.joined();
 }
 
-/** The computer's rows by key hash; a row whose hash another key already holds waits in `clashes`. */
+std::size_t keyLength(const MergeKey &key)
+{
+    std::size_t length = key.count - 1; // the line feeds
+    for (QStringView piece : key.parts())
+        length += std::size_t(piece.size());
+    return length;
+}
+
+/**
+ * The phone's pending rows by the hash and the length of their keys. A
+ * computer's row is hashed only when some pending key has its length, and a
+ * text's length is kept beside it, so most of the computer's texts are never
+ * read: with nothing pending none is, and nothing is allocated. The hashes
+ * sit in an open-addressed table sized for the pending rows, so a lookup
+ * touches one slot or a few neighbours however many rows there are.
+ */
 template<typename Row>
-class TakenKeys
+class PendingKeys
 {
 public:
-    explicit TakenKeys(const QList<Row> &rows) : m_rows(rows)
+    explicit PendingKeys(const QList<Row> &onPhone)
     {
-        m_first.reserve(rows.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const std::size_t hash = keyHash(mergeKey(rows[i]));
-            const auto held = m_first.constFind(hash);
-            if (held == m_first.cend())
-                m_first.insert(hash, i);
-            else if (!(mergeKey(rows[*held]) == mergeKey(rows[i])))
-                m_clashes.append(i);
+        for (qsizetype i = 0; i < onPhone.size(); ++i) {
+            if (onPhone[i].time != pendingMark)
+                continue;
+            const MergeKey key = mergeKey(onPhone[i]);
+            m_rows.push_back({keyHash(key), i, &onPhone[i]});
+            m_lengths.insert(keyLength(key));
+        }
+        if (m_rows.empty())
+            return;
+        std::size_t size = 16;
+        while (size < 2 * m_rows.size())
+            size *= 2;
+        m_slots.assign(size, freeSlot);
+        m_mask = size - 1;
+        for (std::size_t r = 0; r < m_rows.size(); ++r) {
+            std::size_t slot = m_rows[r].hash & m_mask;
+            while (m_slots[slot] != freeSlot)
+                slot = (slot + 1) & m_mask;
+            m_slots[slot] = r;
         }
     }
 
-    bool contains(const Row &row) const
+    bool empty() const { return m_rows.empty(); }
+
+    /** Marks the pending rows whose key is the computer row's. */
+    void takenBy(const Row &row)
     {
         const MergeKey key = mergeKey(row);
+        if (!m_lengths.contains(keyLength(key)))
+            return;
         const std::size_t hash = keyHash(key);
-        const auto held = m_first.constFind(hash);
-        if (held == m_first.cend())
-            return false;
-        if (mergeKey(m_rows[*held]) == key)
-            return true;
-        for (qsizetype i : m_clashes)
-            if (keyHash(mergeKey(m_rows[i])) == hash && mergeKey(m_rows[i]) == key)
-                return true;
-        return false;
+        for (std::size_t slot = hash & m_mask; m_slots[slot] != freeSlot; slot = (slot + 1) & m_mask) {
+            Pending &pending = m_rows[m_slots[slot]];
+            if (pending.hash == hash && !pending.taken && mergeKey(*pending.row) == key)
+                pending.taken = true;
+        }
+    }
+
+    /** The indexes in the phone's list of the rows no computer row took, in order. */
+    QList<qsizetype> left() const
+    {
+        QList<qsizetype> kept;
+        for (const Pending &pending : m_rows)
+            if (!pending.taken)
+                kept.append(pending.index);
+        return kept;
     }
 
 private:
-    const QList<Row> &m_rows;
-    QHash<std::size_t, qsizetype> m_first;
-    QList<qsizetype> m_clashes;
+    static constexpr std::size_t freeSlot = std::size_t(-1);
+    struct Pending {
+        std::size_t hash;
+        qsizetype index;
+        const Row *row;
+        bool taken = false;
+    };
+    std::vector<Pending> m_rows; // in the phone's order
+    std::vector<std::size_t> m_slots;
+    std::size_t m_mask = 0;
+    QSet<std::size_t> m_lengths;
 };
 
 /**
@@ -115,39 +161,51 @@ private:
 template<typename Row>
 QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
 {
-    QList<Row> merged;
-    {
-        const TakenKeys<Row> taken(fromComputer);
-        for (const Row &row : onPhone)
-            if (row.time == pendingMark && !taken.contains(row))
-                merged.append(row);
-    }
-    if (merged.isEmpty())
+    PendingKeys<Row> pending(onPhone);
+    if (pending.empty())
         return fromComputer;
-    // Moved row by row, never copied: a carry can hold tens of thousands of
-    // rows, and copying one touches each of its texts.
-    merged.reserve(merged.size() + fromComputer.size());
-    for (Row &row : fromComputer)
-        merged.emplaceBack(std::move(row));
-    return merged;
+    for (const Row &row : std::as_const(fromComputer))
+        pending.takenBy(row);
+    const QList<qsizetype> kept = pending.left();
+    if (kept.isEmpty())
+        return fromComputer;
+    if (fromComputer.isEmpty()) {
+        QList<Row> rows;
+        rows.reserve(kept.size());
+        for (qsizetype index : kept)
+            rows.append(onPhone[index]);
+        return rows;
+    }
+    // The kept rows go in front of the computer's, in the computer's own list:
+    // rows are relocatable, so the list grows where it lies and its rows shift
+    // as bytes. A new list of tens of thousands of rows would be fresh memory,
+    // every row moved into it and every moved-from row destroyed.
+    fromComputer.insert(1, kept.size(), Row());
+    std::swap(fromComputer[0], fromComputer[kept.size()]);
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        fromComputer[i] = onPhone[kept[i]];
+    return fromComputer;
 }
 
 } // namespace
 
-QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac)
+CarryResult readCarry(const QJsonObject &carry)
 {
-    ComputerRequest request{.door = door, .path = u"/api/phone/carry?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 20};
-    const auto answer = co_await callComputer(network, std::move(request));
-    if (!answer)
-        co_return answer.error();
-    const QJsonObject &carry = answer.value();
     CarryResult result;
     result.name = carry.value(u"name").isString() ? carry.value(u"name").toString() : QString();
     result.messages = readMessages(carry.value(u"messages"));
     result.notes = readNotes(carry.value(u"notes"));
     result.members = readMembers(carry.value(u"members"));
     result.directory = readDirRows(carry.value(u"directory"));
-    co_return result;
+    return result;
+}
+
+QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac)
+{
+    ComputerRequest request{.door = door, .path = u"/api/phone/carry?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 20};
+    // Read on a worker: a carry may hold tens of thousands of messages, each sealed one a key agreement.
+    auto carry = co_await callComputerReading(network, std::move(request), readCarry);
+    co_return carry;
 }
 
 QString mergeKeyText(const MessageRow &message)

@@ -26,6 +26,9 @@ struct CarryResult {
     QList<DirRow> directory;
 };
 
+/** The carry answer's five values, read leniently; safe on any thread. */
+CarryResult readCarry(const QJsonObject &carry);
+
 [[nodiscard]] QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac);
 
 /**
@@ -35,5 +38,9 @@ struct CarryResult {
 QString mergeKeyText(const MessageRow &message);
 QString mergeKeyText(const NoteRow &note);
 
-/** The copy with the carry merged in; in time linear in both lists. The carry's rows are moved in. */
+/**
+ * The copy with the carry merged in, in time linear in both lists; with
+ * nothing pending on the phone, linear in the phone's rows alone. The
+ * carry's rows are moved in.
+ */
 Pocket applyCarry(Pocket pocket, CarryResult carry);

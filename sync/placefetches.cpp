@@ -7,17 +7,25 @@
 
 #include <QJsonObject>
 
-// Each request is built in a named variable before its co_await: GCC 12
-// mishandles temporaries inside one.
+// Each request, and each reader handed to a worker, is built in a named
+// variable before its co_await: GCC 12 mishandles temporaries inside one.
+// Answers are parsed and read on a worker (callComputerReading).
 
 namespace {
 
+/** The rows `reader` makes of the answer's `key`. */
 template<typename Rows>
-Result<Rows> readWith(const Result<QJsonObject> &answer, QStringView key, Rows (*reader)(const QJsonValue &))
+auto listAt(QStringView key, Rows (*reader)(const QJsonValue &))
 {
-    if (!answer)
-        return answer.error();
-    return reader(answer->value(key));
+    return [key = key.toString(), reader](const QJsonObject &answer) { return reader(answer.value(key)); };
+}
+
+template<typename Rows>
+QCoro::Task<Result<Rows>> fetchList(QNetworkAccessManager &network, ComputerRequest request, QStringView key, Rows (*reader)(const QJsonValue &))
+{
+    auto read = listAt(key, reader);
+    auto rows = co_await callComputerReading(network, std::move(request), std::move(read));
+    co_return rows;
 }
 
 } // namespace
@@ -25,22 +33,19 @@ Result<Rows> readWith(const Result<QJsonObject> &answer, QStringView key, Rows (
 QCoro::Task<Result<QList<DirRow>>> searchDirectory(QNetworkAccessManager &network, QString door, QString query)
 {
     ComputerRequest request{.door = door, .path = u"/api/directory?q="_qs + escapeQuery(query), .timeout = 15};
-    const auto answer = co_await callComputer(network, std::move(request));
-    co_return readWith(answer, u"results", readDirRows);
+    return fetchList(network, std::move(request), u"results", readDirRows);
 }
 
 QCoro::Task<Result<QList<DirRow>>> searchMaps(QNetworkAccessManager &network, QString door, QString query)
 {
     ComputerRequest request{.door = door, .path = u"/api/maps/search?q="_qs + escapeQuery(query), .timeout = 20};
-    const auto answer = co_await callComputer(network, std::move(request));
-    co_return readWith(answer, u"results", readMapHits);
+    return fetchList(network, std::move(request), u"results", readMapHits);
 }
 
 QCoro::Task<Result<QList<DirRow>>> nearbyMaps(QNetworkAccessManager &network, QString door, QString kind)
 {
     ComputerRequest request{.door = door, .path = u"/api/maps/nearby?kind="_qs + escapeQuery(kind), .timeout = 20};
-    const auto answer = co_await callComputer(network, std::move(request));
-    co_return readWith(answer, u"results", readMapHits);
+    return fetchList(network, std::move(request), u"results", readMapHits);
 }
 
 QCoro::Task<Result<QList<DirRow>>> fetchShares(QNetworkAccessManager &network, QString door, QString mac)
@@ -51,48 +56,44 @@ QCoro::Task<Result<QList<DirRow>>> fetchShares(QNetworkAccessManager &network, Q
                             .timeout = 8,
                             .action = u"shares"_qs,
                             .values = {u"shares"_qs}};
-    const auto answer = co_await callComputer(network, std::move(request));
-    co_return readWith(answer, u"shares", readDirRows);
+    return fetchList(network, std::move(request), u"shares", readDirRows);
 }
 
 QCoro::Task<Result<QList<Story>>> fetchNews(QNetworkAccessManager &network, QString door)
 {
     ComputerRequest request{.door = door, .path = u"/api/life/news"_qs, .timeout = 15};
-    const auto answer = co_await callComputer(network, std::move(request));
     // "stories" wins whenever it is there at all, even when it is not a list.
-    const bool hasStories = answer && answer->contains(u"stories");
-    co_return readWith(answer, hasStories ? u"stories" : u"news", readStories);
+    auto read = [](const QJsonObject &answer) { return readStories(answer.value(answer.contains(u"stories") ? u"stories" : u"news")); };
+    auto stories = co_await callComputerReading(network, std::move(request), std::move(read));
+    co_return stories;
 }
 
 QCoro::Task<Result<PackResult>> fetchPack(QNetworkAccessManager &network, QString door)
 {
     ComputerRequest request{.door = door, .path = u"/api/phone/pack"_qs, .timeout = 25};
-    const auto answer = co_await callComputer(network, std::move(request));
-    if (!answer)
-        co_return answer.error();
-    co_return PackResult{readStories(answer->value(u"news")), readDirRows(answer->value(u"results"))};
+    auto read = [](const QJsonObject &answer) { return PackResult{readStories(answer.value(u"news")), readDirRows(answer.value(u"results"))}; };
+    auto pack = co_await callComputerReading(network, std::move(request), std::move(read));
+    co_return pack;
 }
 
 QCoro::Task<Result<QList<DirRow>>> fetchGames(QNetworkAccessManager &network, QString door)
 {
     ComputerRequest request{.door = door, .path = u"/api/games"_qs, .timeout = 12};
-    const auto answer = co_await callComputer(network, std::move(request));
-    co_return readWith(answer, u"games", readDirRows);
+    return fetchList(network, std::move(request), u"games", readDirRows);
 }
 
 QCoro::Task<Result<QList<DirRow>>> fetchMovies(QNetworkAccessManager &network, QString door, QString mac)
 {
     ComputerRequest request{.door = door, .path = u"/api/movies/library?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 15};
-    const auto answer = co_await callComputer(network, std::move(request));
-    const bool itemsIsList = answer && answer->value(u"items").isArray();
-    co_return readWith(answer, itemsIsList ? u"items" : u"movies", readMovies);
+    auto read = [](const QJsonObject &answer) { return readMovies(answer.value(answer.value(u"items").isArray() ? u"items" : u"movies")); };
+    auto films = co_await callComputerReading(network, std::move(request), std::move(read));
+    co_return films;
 }
 
 QCoro::Task<Result<QList<DirRow>>> fetchCalendar(QNetworkAccessManager &network, QString door, QString mac)
 {
     ComputerRequest request{.door = door, .path = u"/api/calendar?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 12};
-    const auto answer = co_await callComputer(network, std::move(request));
-    co_return readWith(answer, u"events", readEvents);
+    return fetchList(network, std::move(request), u"events", readEvents);
 }
 
 QString movieStreamURL(const QString &door, const QString &filmId)

@@ -6,10 +6,14 @@
 #include "link/callcomputer.h"
 #include "link/jsontext.h"
 #include "link/registration.h"
+#include "platform/workerresult.h"
 #include "sync/carry.h"
 #include "sync/placefetches.h"
 
 #include <QStringList>
+#include <QtConcurrent>
+
+#include <optional>
 
 namespace {
 
@@ -21,15 +25,28 @@ void replaceWhenNotEmpty(QList<Row> &rows, const Result<QList<Row>> &fetched)
         rows = fetched.value();
 }
 
-/** Keeps a usable key; otherwise gives the pocket a new pair. True when a new key was made. */
-bool ensureDeviceKey(Pocket &pocket)
+struct KeyStep {
+    std::optional<DeviceKeyTexts> fresh; // none: the stored key was usable
+};
+
+/**
+ * Steps 2–3 on a worker (making a key and building the slot's key are
+ * crypto work): keeps a usable key or makes a new pair, and puts the key
+ * into the slot.
+ */
+KeyStep settleDeviceKey(QString devicePrivate, QString devicePublic)
 {
-    if (usableDeviceKey(pocket))
-        return false;
-    const DeviceKeyTexts fresh = makeDeviceKey();
-    pocket.devicePrivate = fresh.devicePrivate;
-    pocket.devicePublic = fresh.devicePublic;
-    return true;
+    Pocket keys;
+    keys.devicePrivate = std::move(devicePrivate);
+    keys.devicePublic = std::move(devicePublic);
+    KeyStep step;
+    if (!usableDeviceKey(keys)) {
+        step.fresh = makeDeviceKey();
+        keys.devicePrivate = step.fresh->devicePrivate;
+        keys.devicePublic = step.fresh->devicePublic;
+    }
+    installDeviceKey(keys);
+    return step;
 }
 
 } // namespace
@@ -41,15 +58,21 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
     const QString door = pocket.door;
     const QString mac = pocket.mac;
 
-    const bool newKey = ensureDeviceKey(pocket);
-    installDeviceKey(pocket);
-    if (newKey) {
+    auto keying = workerResult(QtConcurrent::run(settleDeviceKey, pocket.devicePrivate, pocket.devicePublic));
+    const KeyStep key = co_await keying;
+    if (key.fresh) {
+        pocket.devicePrivate = key.fresh->devicePrivate;
+        pocket.devicePublic = key.fresh->devicePublic;
         // Whatever the computer says, the new key is kept and not registered again.
         (void)co_await registerPhone(network, door, mac, pocket.name, pocket.devicePublic);
     }
 
-    if (auto carry = co_await fetchCarry(network, door, mac))
-        pocket = applyCarry(std::move(pocket), std::move(carry).value());
+    if (auto carry = co_await fetchCarry(network, door, mac)) {
+        // The copy goes to the worker and comes back merged: the merge walks
+        // every message and note, and the rows it drops are freed there too.
+        auto merging = workerResult(QtConcurrent::run(applyCarry, std::move(pocket), std::move(carry).value()));
+        pocket = co_await merging;
+    }
 
     if (const auto pack = co_await fetchPack(network, door)) {
         if (!pack->news.isEmpty())
@@ -72,10 +95,8 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
 QCoro::Task<Result<QString>> fetchRadioStatus(QNetworkAccessManager &network, QString door)
 {
     ComputerRequest request{.door = door, .path = u"/api/radio/status"_qs, .timeout = 8};
-    const auto answer = co_await callComputer(network, std::move(request));
-    if (!answer)
-        co_return answer.error();
-    co_return radioLine(answer.value());
+    auto line = co_await callComputerReading(network, std::move(request), radioLine);
+    co_return line;
 }
 
 QString radioLine(const QJsonObject &status)

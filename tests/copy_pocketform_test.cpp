@@ -4,6 +4,7 @@
 
 #include "copy/phonemac.h"
 #include "copy/pocketform.h"
+#include "copy/pocketjson.h"
 #include "copy/secureitems.h"
 #include "fakes.h"
 #include "memorystore.h"
@@ -251,6 +252,17 @@ const LenientCase lenientCases[] = {
     {"keys_text", R"({"personKeys":"k1"})", "personKeys", R"({})"},
 };
 
+TEST_P(LenientReading, DirectReaderReadsTheSame)
+{
+    const LenientCase &c = GetParam();
+    QJsonObject stored = parseObject(c.stored);
+    stored.insert(u"mac"_qs, u"02:00:00:00:00:01"_qs);
+    Decoder decoder;
+    const auto direct = readPocketJson(QJsonDocument(stored).toJson(QJsonDocument::Compact), decoder.items);
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(encodePocket(*direct), encodePocket(decoder.decode(stored)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LenientReading, ::testing::ValuesIn(lenientCases),
                          [](const auto &info) { return std::string(info.param.label); });
 
@@ -273,6 +285,128 @@ TEST(LenientOutbox, ItemWithoutTextIdGetsAFreshUpperCaseUuid)
     }
     EXPECT_EQ(seen.size(), 8) << "every reading hands out new ids";
 }
+
+// --- the direct writer and reader agree with the JSON document ---
+
+/** Texts that need every kind of escape and encoding the writer knows. */
+Pocket awkwardPocket()
+{
+    Pocket p = goldenPocket();
+    const QString controls = QString::fromUtf16(u"q\"b\\s/\b\f\n\r\t\u0001\u001f\u007f");
+    QString surrogates;
+    surrogates += QChar(0xd800);
+    surrogates += u'a';
+    surrogates += QChar(0xdc00);
+    surrogates += QString::fromUtf16(u"\U0001F600");
+    surrogates += QChar(0xdbff);
+    p.name = controls;
+    p.door = surrogates;
+    p.radio = QString::fromUtf16(u"\ufeffCrème 中 \u00a0\u07ff\u0800\uffff");
+    p.messages.append({.from = controls, .to = surrogates, .text = p.radio, .time = u"on this phone"_qs});
+    p.personKeys = {{u"Zoë"_qs, u"k1"_qs}, {u"Ada"_qs, u"k2"_qs}, {u"ada"_qs, u"k3"_qs}, {u"É"_qs, controls}, {QString(), u"k5"_qs}};
+    p.outbox.append({.id = u"X"_qs, .kind = u"file"_qs, .to = surrogates, .text = controls, .name = QString(), .trustNewKey = true, .keyChanged = true});
+    return p;
+}
+
+TEST(PocketJson, WritesTheBytesOfTheJsonWriter)
+{
+    for (const Pocket &pocket : {Pocket{}, goldenPocket(), awkwardPocket()}) {
+        const QByteArray expected = QJsonDocument(encodePocket(pocket)).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(writePocketJson(pocket), expected);
+    }
+}
+
+TEST(PocketJson, ReadsWhatItWritesAsTheJsonReaderDoes)
+{
+    for (const Pocket &pocket : {Pocket{}, goldenPocket(), awkwardPocket()}) {
+        const QByteArray written = writePocketJson(pocket);
+        Decoder decoder;
+        const auto direct = readPocketJson(written, decoder.items);
+        const Pocket viaDocument = decoder.decode(parseObject(written));
+        if (direct) // a lone surrogate is the JSON reader's to read
+            EXPECT_EQ(encodePocket(*direct), encodePocket(viaDocument));
+        else
+            EXPECT_NE(written.indexOf("\\ud"), -1) << written.toStdString();
+    }
+}
+
+struct RawCase {
+    const char *label;
+    QByteArray text;
+    bool direct; // read without the JSON reader
+};
+
+void PrintTo(const RawCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class DirectReading : public ::testing::TestWithParam<RawCase>
+{
+};
+
+TEST_P(DirectReading, GivesTheJsonReadersCopyOrLeavesTheTextToIt)
+{
+    const RawCase &c = GetParam();
+    Decoder direct;
+    const auto read = readPocketJson(c.text, direct.items);
+    EXPECT_EQ(read.has_value(), c.direct);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(c.text, &error);
+    if (!read) {
+        EXPECT_FALSE(direct.store.get(account::link)) << "nothing is settled when the reader gives up";
+        return;
+    }
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << "the direct reader must not accept what the JSON reader refuses";
+    ASSERT_TRUE(document.isObject());
+    // A copy without an identifier settles one through the item; the second reading finds it there.
+    Decoder viaDocument;
+    if (const auto link = direct.store.get(account::link))
+        viaDocument.store.put(account::link, *link);
+    EXPECT_EQ(encodePocket(*read), encodePocket(viaDocument.decode(document.object())));
+}
+
+QByteArray golden()
+{
+    QFile file(QStringLiteral(ORBIN_TEST_DATA "/pocket-golden.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+const RawCase rawCases[] = {
+    {"golden_file_indented", golden(), true},
+    {"escapes_everywhere", R"({"mac":"m","name":"a\"b\\c\/d\b\f\n\r\t\u00e9\u4e2d\u0000","notes":[{"name":"\u0041","text":"x","time":"t"}]})", true},
+    {"escaped_keys", R"({"m\u0061c":"m","n\u0061me":"Ann","messages":[{"t\u0065xt":"hi","from_name":"A"}],"personKeys":{"Z\u00f6e":"k"}})", true},
+    {"duplicates_last_wins", R"({"mac":"m","name":"A","name":"B","messages":[{"text":"a","text":7}],"personKeys":{"Ada":1,"Ada":"k"},"members":[{"name":"x","active":true,"active":0}]})", true},
+    {"duplicate_key_last_not_text", R"({"mac":"m","personKeys":{"Ada":"k","Ada":null}})", true},
+    {"duplicate_list_last_wins", R"({"mac":"m","notes":[{"text":"a"}],"notes":"none"})", true},
+    {"numbers", R"({"mac":"m","members":[{"name":"a","active":1.0},{"name":"b","active":1e0},{"name":"c","active":10e-1},{"name":"d","active":-0},{"name":"e","active":2},{"name":"f","active":0.1e1}]})", true},
+    {"unknown_keys_nested", R"({"mac":"m","extra":{"a":[1,{"b":null}],"c":-1.5e-3,"d":[[],{}]},"name":"N","messages":[{"text":"t","x":{"y":[true,false]}}]})", true},
+    {"white_space_everywhere", " \r\n\t{ \"mac\" : \"m\" , \"notes\" : [ { \"text\" : \"a\" } , { } ] , \"personKeys\" : { } }\n ", true},
+    {"raw_accents_and_emoji", "{\"mac\":\"m\",\"name\":\"Cr\xC3\xA8me \xE2\x98\x95 \xF0\x9F\x98\x80\",\"radio\":\"\xEF\xBF\xBF\"}", true},
+    {"list_with_a_text", R"({"mac":"m","messages":[{"text":"a"},"b"],"ask":[]})", true},
+    {"no_mac_settled_later", R"({"name":"N"})", true},
+    {"lone_surrogate_escape", R"({"mac":"m","name":"\ud800"})", false},
+    {"surrogate_pair_escape", R"({"mac":"m","name":"\ud83d\ude00"})", false},
+    {"control_byte_raw", "{\"mac\":\"m\",\"name\":\"a\x01\"}", false},
+    {"byte_order_mark_in_a_text", "{\"mac\":\"m\",\"name\":\"\xEF\xBB\xBFx\"}", false},
+    {"byte_order_mark_escaped", R"({"mac":"m","name":"\ufeffx"})", false},
+    {"byte_order_mark_first", "\xEF\xBB\xBF{\"mac\":\"m\"}", false},
+    {"nested_too_deep", "{\"mac\":\"m\",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}", false},
+    {"number_out_of_range", R"({"mac":"m","members":[{"name":"a","active":1e400}]})", false},
+    {"number_leading_zero", R"({"mac":"m","radio":01})", false},
+    {"number_bare_point", R"({"mac":"m","radio":1.})", false},
+    {"garbage_after", R"({"mac":"m"} x)", false},
+    {"unterminated", R"({"mac":"m")", false},
+    {"trailing_comma", R"({"mac":"m",})", false},
+    {"invalid_utf8", "{\"mac\":\"m\",\"name\":\"\xff\"}", false},
+    {"top_level_list", R"([{"mac":"m"}])", false},
+    {"bad_escape", R"({"mac":"m","name":"\x41"})", false},
+    {"bad_literal", R"({"mac":"m","radio":tru})", false},
+    {"empty", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectReading, ::testing::ValuesIn(rawCases), [](const auto &info) { return std::string(info.param.label); });
 
 // --- the phone's identifier ---
 

@@ -272,9 +272,66 @@ const OpenFailure openFailures[] = {
     {"plaintext_not_json", [] { return std::optional<QByteArray>(recordWith(none, none, QJsonValue(boxHolding("mac=3e:91")))); }, {},
      [] { return QByteArray("mac=3e:91"); }},
     {"plaintext_list", [] { return std::optional<QByteArray>(recordWith(none, none, QJsonValue(boxHolding("[{\"mac\":\"3e:91\"}]")))); }, vaultText::wrongPasscode},
+    {"plaintext_unterminated", [] { return std::optional<QByteArray>(recordWith(none, none, QJsonValue(boxHolding("{\"mac\":\"3e")))); }, {},
+     [] { return QByteArray("{\"mac\":\"3e"); }},
+    {"plaintext_number_out_of_range",
+     [] { return std::optional<QByteArray>(recordWith(none, none, QJsonValue(boxHolding("{\"mac\":\"3e\",\"radio\":1e400}")))); }, {},
+     [] { return QByteArray("{\"mac\":\"3e\",\"radio\":1e400}"); }},
+    {"plaintext_garbage_after", [] { return std::optional<QByteArray>(recordWith(none, none, QJsonValue(boxHolding("{\"mac\":\"3e\"} {}")))); }, {},
+     [] { return QByteArray("{\"mac\":\"3e\"} {}"); }},
+    {"salt_given_twice_last_unusable",
+     [] {
+         QByteArray record = recordWith(none, none, none);
+         record.insert(1, "\"salt\":\"AAAA\",");
+         return std::optional<QByteArray>(record.replace("\"salt\":\"" + sealedCopy().salt.toLatin1() + '"', "\"salt\":\"no good\""));
+     },
+     vaultText::notSetUp},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OpeningFails, ::testing::ValuesIn(openFailures), [](const auto &info) { return std::string(info.param.label); });
+
+// --- other forms of the same record still open ---
+
+TEST(VaultRecord, SealWritesTheCompactFormOfItsThreeEntries)
+{
+    const QByteArray record = sealedCopy().record.toUtf8();
+    EXPECT_EQ(record, compact(parseObject(record)).toUtf8());
+    EXPECT_TRUE(record.startsWith("{\"box\":\"")) << "keys in the JSON writer's order";
+}
+
+TEST(VaultRecord, RecordsWrittenOtherwiseOpenToTheSameCopy)
+{
+    const SealedCopy &s = sealedCopy();
+    const QByteArray plain = recordWith(std::nullopt, std::nullopt, std::nullopt);
+    QByteArray escapedSlashes = plain;
+    escapedSlashes.replace("/", "\\/");
+    QByteArray reordered = "{\"salt\":\"" + s.salt.toLatin1() + "\",\"check\":\"" + s.check.toLatin1() + "\",\"box\":\"" + s.box.toLatin1() + "\"}";
+    const QByteArray indentedCopy = QJsonDocument(encodePocket(s.pocket)).toJson(QJsonDocument::Indented);
+    const struct {
+        const char *what;
+        QByteArray record;
+    } forms[] = {
+        {"as sealed", s.record.toUtf8()},
+        {"indented", QJsonDocument(parseObject(plain)).toJson(QJsonDocument::Indented)},
+        {"keys in another order", reordered},
+        {"slashes escaped", escapedSlashes},
+        {"byte-order mark first", "\xEF\xBB\xBF" + plain},
+        {"byte-order mark opening the box", QByteArray(plain).replace("\"box\":\"", "\"box\":\"\xEF\xBB\xBF")},
+        {"an extra key", plain.chopped(1) + ",\"note\":{\"kept\":[1,true,null]}}"},
+        {"the copy inside indented", recordWith(std::nullopt, std::nullopt, QJsonValue(boxHolding(indentedCopy)))},
+        {"the copy inside with escapes", recordWith(std::nullopt, std::nullopt, QJsonValue(boxHolding(QByteArray(indentedCopy).replace("Kitchen", "Kit\\u0063hen\\/"))))},
+    };
+    for (const auto &form : forms) {
+        Phone phone;
+        phone.store.put(account::vault, form.record);
+        const auto opened = phone.vault.openVault(passcode);
+        ASSERT_TRUE(opened.ok()) << form.what << ": " << opened.error().description().toStdString();
+        QJsonObject expected = encodePocket(s.pocket);
+        if (QByteArrayView(form.what) == "the copy inside with escapes")
+            expected.insert(u"name"_qs, expected.value(u"name").toString().replace(u"Kitchen"_qs, u"Kitchen/"_qs));
+        EXPECT_EQ(compact(encodePocket(*opened)), compact(expected)) << form.what;
+    }
+}
 
 TEST(OpeningPasscodes, EmptyPasscodeIsTriedAndRefused)
 {
@@ -395,6 +452,21 @@ const SetUpCase setUpCases[] = {
     {"empty_object", QByteArray("{}"), false, false},
     {"object_with_box", QByteArray(R"({"box":"AAAA"})"), true, true},
     {"object_with_null_box", QByteArray(R"({"box":null})"), true, true},
+    // Records the quick scan leaves to the JSON reader, whose verdict stands.
+    {"box_key_written_with_an_escape", QByteArray(R"({"b\u006fx":"AAAA"})"), true, true},
+    {"box_holding_an_object", QByteArray(R"({"box":{"nested":[1,2]}})"), true, true},
+    {"no_box_but_a_number", QByteArray(R"({"salt":"AAAA","check":7})"), false, false},
+    {"no_box_but_a_nested_box", QByteArray(R"({"salt":{"box":"AAAA"}})"), false, false},
+    {"byte_order_mark_first", QByteArray("\xEF\xBB\xBF{\"box\":\"AAAA\"}"), true, true},
+    {"control_byte_in_a_value", QByteArray("{\"salt\":\"A\x01\"}"), false, false},
+    {"box_escaped_quote_inside", QByteArray(R"({"salt":"a\"box\":1","check":"x"})"), false, false},
+    {"garbage_after_the_object", QByteArray(R"({"box":"AAAA"} x)"), false, true},
+    {"two_objects", QByteArray(R"({"box":"AAAA"}{})"), false, true},
+    {"missing_comma", QByteArray(R"({"salt":"AAAA" "box":"AAAA"})"), false, true},
+    {"trailing_comma", QByteArray(R"({"box":"AAAA",})"), false, true},
+    {"unterminated_string", QByteArray(R"({"box":"AAAA)"), false, true},
+    {"box_key_behind_a_byte_order_mark_is_another_key", QByteArray("{\"\xEF\xBB\xBF" "box\":\"AAAA\"}"), false, false},
+    {"white_space_around", QByteArray(" \r\n\t{ \"box\" : \"AAAA\" }\n"), true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SetUpCheck, ::testing::ValuesIn(setUpCases), [](const auto &info) { return std::string(info.param.label); });

@@ -4,6 +4,7 @@
 // library would otherwise only show up as a copy that no longer opens.
 
 #include "platform/aesgcm.h"
+#include "platform/base64.h"
 #include "platform/hkdf.h"
 #include "platform/p256.h"
 #include "platform/pbkdf2.h"
@@ -119,6 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                     Pbkdf2Shape{"OneIteration", "1234", "0123456789abcdef", 1, 64},
                     Pbkdf2Shape{"TwoIterations", "1234", "0123456789abcdef", 2, 64}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The record's base64 is decoded from its bytes, everything else's from its
+// text; both must keep the one strict rule.
+TEST(Base64, BytesAndTextDecodeAlike)
+{
+    const char *const texts[] = {"", "QQ==", "QUI=", "QUJD", "QUJDRA==", "AAAAAAAAAAAAAAAAAAAAAA==", "+/+/", "QR==", "QUJ=",
+                                 "QQ=", "QQ", "Q===", "====", "QQ==QUJD", "QU=D", "=QUJ", "QU JD", "QUJD\n", "QUJD\r\n", "QU-_",
+                                 "QUJ\xc3\xa9", "QUJD\0", "QUJDRA=A", "AA=="};
+    for (const char *text : texts) {
+        const QByteArray bytes(text);
+        const auto fromText = decodeBase64(QString::fromLatin1(bytes));
+        const auto fromBytes = decodeBase64(QByteArrayView(bytes));
+        EXPECT_EQ(fromBytes.has_value(), fromText.has_value()) << text;
+        if (fromBytes && fromText)
+            EXPECT_EQ(*fromBytes, *fromText) << text;
+    }
+    QByteArray every;
+    for (int i = 0; i < 256; ++i)
+        every.append(char(i));
+    for (qsizetype length = 0; length < every.size(); length += 37)
+        EXPECT_EQ(decodeBase64(QByteArrayView(every.left(length).toBase64())), every.left(length));
+}
 
 TEST(Pbkdf2, RefusesNothingToDo)
 {

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -166,6 +167,11 @@ TEST_F(CallComputer, StatusAndAnswerTable)
         {500, R"({"error":7})", false, {}, u"The computer did not answer."_qs},
         {500, "<html>oops</html>", false, {}, u"The computer did not answer."_qs},
         {404, "", false, {}, u"The computer did not answer."_qs},
+        // Answers beyond the size read in place are read on a worker, by the same rules.
+        {200, R"({"pad":")" + QByteArray(100 * 1024, 'x') + R"(","n":1})", true, {{u"pad"_qs, QString(100 * 1024, u'x')}, {u"n"_qs, 1}}, {}},
+        {200, "[" + QByteArray(100 * 1024, ' ') + "3]", true, {{u"results"_qs, QJsonArray{3}}}, {}},
+        {403, R"({"error":"Too big.","pad":")" + QByteArray(100 * 1024, 'x') + R"("})", false, {}, u"Too big."_qs},
+        {500, QByteArray(100 * 1024, '<'), false, {}, u"The computer did not answer."_qs},
     };
     for (const Case &c : cases) {
         server.reply = {c.status, c.body};
@@ -178,6 +184,36 @@ TEST_F(CallComputer, StatusAndAnswerTable)
             EXPECT_EQ(answer.error().description(), c.error);
         }
     }
+}
+
+TEST_F(CallComputer, ReadingRunsOnAWorkerAndOnlyForAnAcceptedAnswer)
+{
+    QThread *const interfaceThread = QThread::currentThread();
+    struct Seen {
+        QThread *thread = nullptr;
+        int calls = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto read = [seen](const QJsonObject &answer) {
+        seen->thread = QThread::currentThread();
+        ++seen->calls;
+        return answer.value(u"n"_qs).toInt();
+    };
+
+    server.reply = {200, R"({"n":7})"};
+    ComputerRequest accepted{.door = server.door(), .path = u"/api/games"_qs};
+    const auto read7 = QCoro::waitFor(callComputerReading(network, accepted, read));
+    ASSERT_TRUE(read7.ok());
+    EXPECT_EQ(read7.value(), 7);
+    EXPECT_EQ(seen->calls, 1);
+    EXPECT_NE(seen->thread, interfaceThread) << "the answer was read on the interface thread";
+
+    server.reply = {403, R"({"error":"Unknown phone.","n":8})"};
+    ComputerRequest refused{.door = server.door(), .path = u"/api/games"_qs};
+    const auto refusal = QCoro::waitFor(callComputerReading(network, refused, read));
+    ASSERT_FALSE(refusal.ok());
+    EXPECT_EQ(refusal.error().description(), u"Unknown phone."_qs);
+    EXPECT_EQ(seen->calls, 1) << "a refused answer is not read";
 }
 
 TEST_F(CallComputer, AnyAnswerBodyIsReadWithoutCrashing)

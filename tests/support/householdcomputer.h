@@ -103,7 +103,10 @@ public:
             body.insert(QStringLiteral("mac"), mac);
         return post(QStringLiteral("message"), body);
     }
-    /** Large answer sets: {"directory", "stories", "storyChars", "movies", "events", "shares"}. */
+    /**
+     * Large answer sets: {"directory", "stories", "storyChars", "movies", "events", "shares"}; and the
+     * messages ("messages", of which "sealedMessages" sealed) for the registered phone "mac", and "notes".
+     */
     bool fill(const QJsonObject &sizes) { return post(QStringLiteral("fill"), sizes); }
 
     // What the computer received.

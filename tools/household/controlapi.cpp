@@ -145,11 +145,15 @@ HttpResponse ControlApi::message(const QJsonObject &body)
 HttpResponse ControlApi::fill(const QJsonObject &body)
 {
     fillHousehold(m_state.data, body);
+    if (body.contains(u"messages") && !fillConversation(m_state, body))
+        return HttpResponse::error(404, u"No phone %1 is registered."_qs.arg(body.value(u"mac").toString()));
     return HttpResponse::json(200, {{u"directory"_qs, m_state.data.directory.size()},
                                     {u"stories"_qs, m_state.data.stories.size()},
                                     {u"movies"_qs, m_state.data.movies.size()},
                                     {u"events"_qs, m_state.data.events.size()},
-                                    {u"shares"_qs, m_state.data.shares.size()}});
+                                    {u"shares"_qs, m_state.data.shares.size()},
+                                    {u"messages"_qs, m_state.messages.size()},
+                                    {u"notes"_qs, m_state.notes.size()}});
 }
 
 HttpResponse ControlApi::sends() const

@@ -4,6 +4,7 @@
 #include "keys/personbox.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 
 HouseholdState::HouseholdState(SealIdentity identity)
     : seal(std::move(identity)),
@@ -36,4 +37,47 @@ void deliverToPhone(HouseholdState &state, const Phone &phone, const WelcomeMess
         stored.text = message.text;
     }
     state.messages.append(stored);
+}
+
+namespace {
+
+/** A readable text of 20 to 140 characters that differs from message to message. */
+QString conversationText(int i)
+{
+    static const QStringList words = {u"dinner"_qs, u"keys"_qs, u"tonight"_qs, u"bins"_qs, u"garden"_qs, u"shopping"_qs,
+                                      u"train"_qs,  u"later"_qs, u"school"_qs, u"bread"_qs, u"call"_qs, u"weekend"_qs};
+    QString text = u"#%1"_qs.arg(i);
+    const int length = 20 + (i * 37) % 121;
+    for (int w = i; text.size() < length; ++w)
+        text += u' ' + words[w % words.size()];
+    return text.left(length);
+}
+
+} // namespace
+
+bool fillConversation(HouseholdState &state, const QJsonObject &sizes)
+{
+    const auto phone = state.phones.constFind(sizes.value(u"mac").toString());
+    if (phone == state.phones.constEnd())
+        return false;
+    const int messages = qMax(0, sizes.value(u"messages").toInt());
+    const int sealed = qBound(0, sizes.value(u"sealedMessages").toInt(), messages);
+    const QStringList from = {u"Ann"_qs, u"Ben"_qs, u"Cleo"_qs, u"Dev"_qs};
+    state.messages.clear();
+    state.messages.reserve(messages);
+    for (int i = 0; i < messages; ++i) {
+        const bool seal = sealed > 0 && i % (messages / sealed) == 0 && i / (messages / sealed) < sealed;
+        StoredMessage stored{from[i % from.size()], phone->name, {}, {}, {}, u"2024-11-%1 %2:%3"_qs.arg(1 + i % 28).arg(8 + i % 12).arg(i % 60, 2, 10, QChar(u'0')),
+                             {}, phone->mac, std::nullopt};
+        const QString text = conversationText(i);
+        if (auto box = seal ? sealForPerson(phone->publicKey, text) : Result<QString>(OrbinError{}); seal && box)
+            stored.box = *box;
+        else
+            stored.text = text;
+        state.messages.append(std::move(stored));
+    }
+    state.notes.clear();
+    for (int i = 0; i < qMax(0, sizes.value(u"notes").toInt()); ++i)
+        state.notes.append({from[i % from.size()], conversationText(i + 7), u"2024-10-%1 19:40"_qs.arg(1 + i % 28), {}});
+    return true;
 }

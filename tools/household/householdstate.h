@@ -81,3 +81,11 @@ QString householdTime();
  * (empty "text"), as the member's own phone would have done, or plain.
  */
 void deliverToPhone(HouseholdState &state, const Phone &phone, const WelcomeMessage &message);
+
+/**
+ * Replaces the messages and notes by generated ones for benchmarks of large
+ * households: "messages" messages from the members to the phone "mac", of
+ * which "sealedMessages" (spread evenly) are sealed to its key, and "notes"
+ * notes. False when no phone "mac" is registered.
+ */
+bool fillConversation(HouseholdState &state, const QJsonObject &sizes);

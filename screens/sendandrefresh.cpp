@@ -2,7 +2,6 @@
 #include "sendandrefresh.h"
 
 #include "home/phonehome.h"
-#include "outbox/keptmeanwhile.h"
 #include "outbox/outboxgate.h"
 #include "screens/tabscreen.h"
 #include "sync/refreshcycle.h"
@@ -40,8 +39,8 @@ QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<TabScreen> tabs, Pock
 
     // The user may have kept, accepted or asked something while this ran, and
     // another send or the tabs may have saved their own pass: merge, never overwrite.
-    const std::optional<Pocket> &open = tabs->services().home.pocket();
-    Pocket merged = mergeKeptMeanwhile(handed, std::move(refreshed), open ? *open : handed);
-    tabs->save(merged);
-    co_return merged;
+    Pocket saved = co_await tabs->saveKeptMeanwhile(handed, std::move(refreshed));
+    if (!tabs)
+        co_return std::nullopt;
+    co_return saved;
 }

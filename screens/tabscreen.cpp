@@ -7,9 +7,11 @@
 #include "outbox/outboxgate.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
+#include "platform/workerresult.h"
 #include "sync/refreshcycle.h"
 
 #include <QPointer>
+#include <QtConcurrent>
 
 using namespace std::chrono_literals;
 
@@ -129,6 +131,24 @@ void TabScreen::save(Pocket pocket)
     Q_EMIT changed();
 }
 
+QCoro::Task<Pocket> TabScreen::saveKeptMeanwhile(Pocket handed, Pocket result)
+{
+    QPointer<TabScreen> self(this);
+    for (;;) {
+        const int revision = m_revision;
+        auto merging = workerResult(
+            QtConcurrent::run([handed, result, current = pocket()] { return mergeKeptMeanwhile(handed, result, current); }));
+        Pocket merged = co_await merging;
+        if (!self)
+            co_return merged;
+        if (m_revision == revision) {
+            save(merged);
+            co_return merged;
+        }
+        // The open copy changed while the merge ran: merge again from it.
+    }
+}
+
 void TabScreen::onOpen(QString path)
 {
     if (!online() || path.isEmpty())
@@ -208,10 +228,10 @@ QCoro::Task<> TabScreen::runLook()
         if (!self)
             co_return;
         // The user may have kept or accepted something while this ran: merge, never overwrite.
-        Pocket merged = mergeKeptMeanwhile(handed, std::move(result), pocket());
-        const qsizetype waiting = merged.outbox.size();
-        save(std::move(merged));
-        m_status = tabText::platformStatus(waiting);
+        const Pocket saved = co_await saveKeptMeanwhile(handed, std::move(result));
+        if (!self)
+            co_return;
+        m_status = tabText::platformStatus(saved.outbox.size());
     } else {
         setOnline(false);
         m_status = tabText::offStatus(pocket().outbox.size());

@@ -90,6 +90,13 @@ public:
 
     /** Makes the copy the open one and seals it in the background; nothing waits for the seal. */
     void save(Pocket pocket);
+    /**
+     * Saves the result of work that started from `handed` (a pass, a refresh)
+     * merged with what the open copy gained meanwhile (`mergeKeptMeanwhile`),
+     * never overwriting it. The merge runs on a worker; a save made while it
+     * runs is merged in too. The copy saved; unsaved when the tabs went away.
+     */
+    [[nodiscard]] QCoro::Task<Pocket> saveKeptMeanwhile(Pocket handed, Pocket result);
     /** Shows the platform at the path on the home tab, only while online. */
     Q_INVOKABLE void onOpen(QString path);
     /** "Look for the computer": one search at once, then sending and refreshing. Ignored while busy. */

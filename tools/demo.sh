@@ -51,6 +51,7 @@ netns_down() {
     for _ in $(seq 50); do
       pids=$(ip netns pids "$ns" 2>/dev/null || true)
       [ -n "$pids" ] || break
+      # shellcheck disable=SC2086 # one id per word
       kill $pids 2>/dev/null || true
       sleep 0.1
     done

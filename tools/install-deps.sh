@@ -12,7 +12,8 @@ packages=(
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel libqt6webenginecore6-bin
   qcoro-qt6-dev
   clang libclang-rt-14-dev
-  iproute2
+  iproute2 curl
+  dpkg-dev file desktop-file-utils
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

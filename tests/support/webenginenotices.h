@@ -3,7 +3,8 @@
 
 // What Qt WebEngine 6.4 itself says on every start in a headless run: the
 // registration of its own QML types, and software drawing for want of
-// OpenGL. A test that fails on any warning lets exactly these pass.
+// OpenGL. A test that fails on any warning lets exactly these pass
+// (tests/package/install_test.sh holds the same list for the installed app).
 
 #include <QString>
 #include <QStringList>

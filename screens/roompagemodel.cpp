@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "roompagemodel.h"
 
+#include "screens/pageactions.h"
 #include "screens/pagerows.h"
 
 RoomPageModel::RoomPageModel(QObject *parent)
     : QObject(parent)
     , m_page(&placePage(QString()))
+    , m_players(this)
 {
     redraw();
 }
@@ -78,6 +80,91 @@ void RoomPageModel::setStory(std::optional<Story> story)
 {
     m_story = std::move(story);
     Q_EMIT storyChanged();
+}
+
+void RoomPageModel::setTabs(TabScreen *tabs)
+{
+    if (m_tabs == tabs)
+        return;
+    m_tabs = tabs;
+    Q_EMIT tabsChanged();
+}
+
+const Pocket &RoomPageModel::openCopy() const
+{
+    const PhoneHome *phone = m_home ? &m_home->home() : nullptr;
+    return phone && phone->pocket() ? *phone->pocket() : m_noCopy;
+}
+
+QVariantMap RoomPageModel::storyView() const
+{
+    return storyLines(m_story.value_or(Story()));
+}
+
+QVariantList RoomPageModel::mapKinds() const
+{
+    return mapKindButtons();
+}
+
+void RoomPageModel::tapRow(int index)
+{
+    const Pocket &pocket = openCopy();
+    const auto at = [index](const auto &list) { return index >= 0 && index < list.size() ? &list.at(index) : nullptr; };
+    switch (m_page->list) {
+    case PlaceList::News:
+        if (const Story *story = at(pocket.news))
+            setStory(*story);
+        return;
+    case PlaceList::Movies:
+        if (const DirRow *film = at(pocket.movies))
+            playFilm(*this, film->name);
+        return;
+    case PlaceList::Directory:
+    case PlaceList::Games:
+    case PlaceList::MapHits:
+    case PlaceList::Events:
+    case PlaceList::Shares: {
+        const QList<DirRow> &rows = m_page->list == PlaceList::Directory ? pocket.directory
+            : m_page->list == PlaceList::Games                        ? pocket.games
+            : m_page->list == PlaceList::MapHits                      ? pocket.mapHits
+            : m_page->list == PlaceList::Events                       ? pocket.events
+                                                                      : pocket.shares;
+        if (const DirRow *row = at(rows))
+            openRow(*this, row->href);
+        return;
+    }
+    case PlaceList::Messages:
+    case PlaceList::Notes:
+    case PlaceList::Members:
+    case PlaceList::DirectorySearch:
+    case PlaceList::None:
+        return; // rows of these pages do nothing when tapped
+    }
+}
+
+void RoomPageModel::search()
+{
+    directorySearch(*this);
+}
+
+void RoomPageModel::ask()
+{
+    askFromDirectory(*this);
+}
+
+void RoomPageModel::searchPlaces()
+{
+    placeSearch(*this);
+}
+
+void RoomPageModel::nearby(const QString &kind)
+{
+    nearbySearch(*this, kind);
+}
+
+void RoomPageModel::toggleRadio()
+{
+    ::toggleRadio(*this);
 }
 
 void RoomPageModel::redraw()

@@ -5,6 +5,7 @@
 #include "pagecopies.h"
 #include "screens/homeview.h"
 #include "screens/roompagemodel.h"
+#include "screenservices.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -49,13 +50,13 @@ void expectAccessibleNames(QQuickItem *item)
         return;
     const bool field = item->property("placeholderText").isValid();
     const QString shown = field ? item->property("placeholderText").toString() : item->property("text").toString();
+    QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
     if (!shown.isEmpty()) {
-        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
         ASSERT_NE(readOut, nullptr) << shown.toStdString();
         EXPECT_EQ(readOut->text(QAccessible::Name), shown);
     }
-    // A field's placeholder and cursor are parts of the field, read out with it.
-    if (field)
+    // A field's placeholder and cursor, and a button's label, are parts of it, read out with it.
+    if (field || (readOut && readOut->role() == QAccessible::Button))
         return;
     for (QQuickItem *child : item->childItems())
         expectAccessibleNames(child);
@@ -108,7 +109,6 @@ protected:
         std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
         g_qmlWarnings = &warnings;
         previousHandler = qInstallMessageHandler(collectWarnings);
-        HomeView::preset(&view);
     }
     void TearDown() override
     {
@@ -151,8 +151,9 @@ protected:
     MemoryStore store;
     MemoryPreferences preferences;
     Vault vault{store, preferences};
-    PhoneHome home{vault};
-    HomeView view{home};
+    // The pages reach the tabs for their actions; nothing here starts one.
+    ScreenServices services{vault};
+    PhoneHome &home = services.home;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QQuickItem *page = nullptr;

@@ -15,6 +15,11 @@ Item {
     visible: player !== null
     onPlayerChanged: if (player) player.videoOutput = video
 
+    // The surface shows black where the picture has not come yet, or a stream holds none.
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
     VideoOutput {
         id: video
         objectName: "filmVideo"

@@ -40,7 +40,15 @@ ColumnLayout {
                 model: places.pageModel.mapKinds
                 delegate: ActionButton {
                     required property var modelData
-                    flat: false
+                    leftPadding: 14
+                    rightPadding: 14
+                    // Bordered: each kind on a tinted ground of its own.
+                    background: Rectangle {
+                        implicitHeight: 36
+                        radius: 8
+                        color: AppPalette.paletteMoss
+                        border.color: Qt.darker(AppPalette.paletteGold, 1.6)
+                    }
                     text: modelData.label
                     onClicked: places.pageModel.nearby(modelData.kind)
                 }

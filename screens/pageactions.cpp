@@ -2,6 +2,7 @@
 #include "pageactions.h"
 
 #include "home/phonehome.h"
+#include "screens/placepage.h"
 #include "outbox/ask.h"
 #include "screens/pageplayers.h"
 #include "screens/roompagemodel.h"
@@ -95,6 +96,46 @@ std::optional<QString> rowPath(const QString &href)
     if (href.isEmpty())
         return std::nullopt;
     return href.startsWith(u'/') ? href : u'/' + href;
+}
+
+void tapPageRow(RoomPageModel &page, int index)
+{
+    const Pocket &pocket = page.openCopy();
+    const auto at = [index](const auto &list) { return index >= 0 && index < list.size() ? &list.at(index) : nullptr; };
+    const QList<DirRow> *openable = nullptr;
+    switch (placePage(page.place()).list) {
+    case PlaceList::News:
+        if (const Story *story = at(pocket.news))
+            page.setStory(*story);
+        return;
+    case PlaceList::Movies:
+        if (const DirRow *film = at(pocket.movies))
+            playFilm(page, film->name);
+        return;
+    case PlaceList::Directory:
+        openable = &pocket.directory;
+        break;
+    case PlaceList::Games:
+        openable = &pocket.games;
+        break;
+    case PlaceList::MapHits:
+        openable = &pocket.mapHits;
+        break;
+    case PlaceList::Events:
+        openable = &pocket.events;
+        break;
+    case PlaceList::Shares:
+        openable = &pocket.shares;
+        break;
+    case PlaceList::Messages:
+    case PlaceList::Notes:
+    case PlaceList::Members:
+    case PlaceList::DirectorySearch:
+    case PlaceList::None:
+        return;
+    }
+    if (const DirRow *row = at(*openable))
+        openRow(page, row->href);
 }
 
 void openRow(RoomPageModel &page, const QString &href)

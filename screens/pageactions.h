@@ -35,6 +35,9 @@ QString mapKindLabel(const QString &kind);
 /** Where a row opens on the platform: its href, with "/" put in front when missing; none for an empty href. */
 std::optional<QString> rowPath(const QString &href);
 
+/** A row of the page's list tapped: opens it, reads the story or plays the film; other pages' rows do nothing. */
+void tapPageRow(RoomPageModel &page, int index);
+
 /** Opens the row's href on the platform while online; otherwise the banner says why not. */
 void openRow(RoomPageModel &page, const QString &href);
 

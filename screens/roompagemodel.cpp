@@ -108,38 +108,7 @@ QVariantList RoomPageModel::mapKinds() const
 
 void RoomPageModel::tapRow(int index)
 {
-    const Pocket &pocket = openCopy();
-    const auto at = [index](const auto &list) { return index >= 0 && index < list.size() ? &list.at(index) : nullptr; };
-    switch (m_page->list) {
-    case PlaceList::News:
-        if (const Story *story = at(pocket.news))
-            setStory(*story);
-        return;
-    case PlaceList::Movies:
-        if (const DirRow *film = at(pocket.movies))
-            playFilm(*this, film->name);
-        return;
-    case PlaceList::Directory:
-    case PlaceList::Games:
-    case PlaceList::MapHits:
-    case PlaceList::Events:
-    case PlaceList::Shares: {
-        const QList<DirRow> &rows = m_page->list == PlaceList::Directory ? pocket.directory
-            : m_page->list == PlaceList::Games                        ? pocket.games
-            : m_page->list == PlaceList::MapHits                      ? pocket.mapHits
-            : m_page->list == PlaceList::Events                       ? pocket.events
-                                                                      : pocket.shares;
-        if (const DirRow *row = at(rows))
-            openRow(*this, row->href);
-        return;
-    }
-    case PlaceList::Messages:
-    case PlaceList::Notes:
-    case PlaceList::Members:
-    case PlaceList::DirectorySearch:
-    case PlaceList::None:
-        return; // rows of these pages do nothing when tapped
-    }
+    tapPageRow(*this, index);
 }
 
 void RoomPageModel::search()

@@ -2,9 +2,10 @@
 import QtQuick
 import OrbinPhone
 
-// A film by its title.
+// A film by its title: a button that plays it.
 PageRow {
     required property var row
+    buttonName: row.text
 
     PageLabel {
         text: row.text

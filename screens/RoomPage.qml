@@ -93,6 +93,7 @@ Page {
                 objectName: "storySection"
                 Layout.fillWidth: true
                 visible: roomModel.storyShown
+                StoryView { pageModel: roomModel }
             }
 
             ColumnLayout {
@@ -116,6 +117,7 @@ Page {
                     RowLayout {
                         objectName: "searchActions"
                         Layout.fillWidth: true
+                        DirectoryActions { pageModel: roomModel }
                     }
                 }
 
@@ -141,13 +143,15 @@ Page {
                     objectName: "placesSection"
                     Layout.fillWidth: true
                     visible: roomModel.showsPlaces
+                    PlacesSearch { pageModel: roomModel }
                 }
 
                 // The film player shows here, above the films, while one plays.
                 ColumnLayout {
                     objectName: "filmPlayerSection"
                     Layout.fillWidth: true
-                    visible: roomModel.showsFilmPlayer
+                    visible: roomModel.showsFilmPlayer && roomModel.players.filmPlayer !== null
+                    FilmPlayer { pageModel: roomModel }
                 }
 
                 PageRow {
@@ -163,6 +167,7 @@ Page {
                     RowLayout {
                         objectName: "radioActions"
                         Layout.fillWidth: true
+                        RadioControls { pageModel: roomModel }
                     }
                     PageLabel {
                         objectName: "radioOfflineLine"
@@ -203,14 +208,20 @@ Page {
                         model: roomModel.rowLook === RoomPageModel.TwoLineLook ? roomModel.rows : []
                         delegate: TwoLineRow {
                             required property var modelData
+                            required property int index
                             row: modelData
+                            tappable: roomModel.rowsTappable
+                            onTapped: roomModel.tapRow(index)
                         }
                     }
                     Repeater {
                         model: roomModel.rowLook === RoomPageModel.FilmLook ? roomModel.rows : []
                         delegate: FilmRow {
                             required property var modelData
+                            required property int index
                             row: modelData
+                            tappable: true
+                            onTapped: roomModel.tapRow(index)
                         }
                     }
                     PageRow {

@@ -8,6 +8,7 @@ QtObject {
     readonly property int footnote: 13
     readonly property int subheadline: 15
     readonly property int body: 17
+    readonly property int title: 28
     readonly property int title3: 20
     readonly property int largeTitle: 34
 }

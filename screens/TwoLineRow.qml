@@ -5,6 +5,7 @@ import OrbinPhone
 // A title and, when there is one, its second line (what the entry is about, a story's deck).
 PageRow {
     required property var row
+    buttonName: row.text
 
     PageLabel {
         text: row.text

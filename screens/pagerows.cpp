@@ -156,6 +156,14 @@ QVariantList askLines(const QList<AskTurn> &ask)
     return lines;
 }
 
+QVariantMap storyLines(const Story &story)
+{
+    return {{rowKey::title, story.title},
+            {rowKey::deck, story.deck},
+            {rowKey::source, story.source},
+            {rowKey::body, story.body.isEmpty() ? story.deck : story.body}};
+}
+
 QString radioLine(const QString &radio)
 {
     return radio.isEmpty() ? QStringLiteral("No station in this copy yet.") : radio;

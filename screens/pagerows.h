@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -21,6 +22,10 @@ inline const QString detail = QStringLiteral("detail");
 inline const QString presence = QStringLiteral("presence");
 inline const QString active = QStringLiteral("active");
 inline const QString user = QStringLiteral("user");
+inline const QString title = QStringLiteral("title");
+inline const QString deck = QStringLiteral("deck");
+inline const QString source = QStringLiteral("source");
+inline const QString body = QStringLiteral("body");
 } // namespace rowKey
 
 /** A page's list as drawn: at most the page's limit of rows, and whether the whole list is empty. */
@@ -55,6 +60,9 @@ QStringList waitingFileLines(const QList<OutItem> &outbox);
 
 /** The last turns of the Ask conversation, oldest first, each a label and its content. */
 QVariantList askLines(const QList<AskTurn> &ask);
+
+/** A story as its view reads: title, deck, source, and the body (the deck when the body is empty). */
+QVariantMap storyLines(const Story &story);
 
 /** The station line of the Radio page. */
 QString radioLine(const QString &radio);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "roompagemodel.h"
 
+#include "screens/pageactions.h"
 #include "screens/pagerows.h"
 
 RoomPageModel::RoomPageModel(QObject *parent)
     : QObject(parent)
     , m_page(&placePage(QString()))
+    , m_players(this)
 {
     redraw();
 }
@@ -86,6 +88,52 @@ void RoomPageModel::setStory(std::optional<Story> story)
 {
     m_story = std::move(story);
     Q_EMIT storyChanged();
+}
+
+const Pocket &RoomPageModel::openCopy() const
+{
+    const PhoneHome *phone = m_home ? &m_home->home() : nullptr;
+    return phone && phone->pocket() ? *phone->pocket() : m_noCopy;
+}
+
+QVariantMap RoomPageModel::storyView() const
+{
+    return storyLines(m_story.value_or(Story()));
+}
+
+QVariantList RoomPageModel::mapKinds() const
+{
+    return mapKindButtons();
+}
+
+void RoomPageModel::tapRow(int index)
+{
+    tapPageRow(*this, index);
+}
+
+void RoomPageModel::search()
+{
+    directorySearch(*this);
+}
+
+void RoomPageModel::ask()
+{
+    askFromDirectory(*this);
+}
+
+void RoomPageModel::searchPlaces()
+{
+    placeSearch(*this);
+}
+
+void RoomPageModel::nearby(const QString &kind)
+{
+    nearbySearch(*this, kind);
+}
+
+void RoomPageModel::toggleRadio()
+{
+    ::toggleRadio(*this);
 }
 
 void RoomPageModel::redraw()

@@ -3,6 +3,7 @@
 
 #include "copy/pocket.h"
 #include "screens/homeview.h"
+#include "screens/pageplayers.h"
 #include "screens/placepage.h"
 #include "screens/tabscreen.h"
 
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -48,6 +50,10 @@ class RoomPageModel : public QObject
     Q_PROPERTY(QVariantList askTurns READ askTurns NOTIFY contentChanged)
     Q_PROPERTY(QString radioLine READ radioLine NOTIFY contentChanged)
     Q_PROPERTY(QString radioOfflineLine READ radioOfflineLine NOTIFY contentChanged)
+    // The page's actions: the players end with the page.
+    Q_PROPERTY(PagePlayers *players READ players CONSTANT)
+    Q_PROPERTY(QVariantMap storyView READ storyView NOTIFY storyChanged)
+    Q_PROPERTY(QVariantList mapKinds READ mapKinds CONSTANT)
 public:
     enum Look { NoLook, MessageLook, NoteLook, PersonLook, TwoLineLook, FilmLook };
     Q_ENUM(Look)
@@ -93,6 +99,23 @@ public:
     QString radioLine() const { return m_radioLine; }
     QString radioOfflineLine() const { return m_radioOfflineLine; }
 
+    PagePlayers *players() { return &m_players; }
+    /** The open copy as it is now; an empty one before a copy is open. */
+    const Pocket &openCopy() const;
+    /** The story's title, deck, source and body (the deck when the body is empty); empty texts while no story is read. */
+    QVariantMap storyView() const;
+    QVariantList mapKinds() const;
+
+    /** A row of the list tapped: opens it, reads the story or plays the film, as the page does. */
+    Q_INVOKABLE void tapRow(int index);
+    /** "All stories": the News list comes back. */
+    Q_INVOKABLE void showAllStories() { setStory(std::nullopt); }
+    Q_INVOKABLE void search();
+    Q_INVOKABLE void ask();
+    Q_INVOKABLE void searchPlaces();
+    Q_INVOKABLE void nearby(const QString &kind);
+    Q_INVOKABLE void toggleRadio();
+
 Q_SIGNALS:
     void homeChanged();
     void tabsChanged();
@@ -109,6 +132,8 @@ private:
     QPointer<HomeView> m_home;
     QMetaObject::Connection m_homeConnection;
     QPointer<TabScreen> m_tabs;
+    const Pocket m_noCopy; // read before a copy is open
+    PagePlayers m_players;
     const PlacePage *m_page;
     QString m_query;
     QString m_banner;

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Place pages rendered offscreen from the real QML: any QML warning fails the test.
+#include "eventually.h"
 #include "householdwifi.h"
 #include "memorypreferences.h"
 #include "memorystore.h"
-#include "pagecopies.h"
-#include "screens/homeview.h"
 #include "outbox/outboxgate.h"
+#include "pagecopies.h"
+#include "qmlwarnings.h"
+#include "screens/homeview.h"
 #include "screens/roompagemodel.h"
-#include "screens/tabscreen.h"
+#include "screenservices.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -24,14 +25,6 @@
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 namespace {
-
-QStringList *g_qmlWarnings = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && g_qmlWarnings)
-        g_qmlWarnings->append(message);
-}
 
 /** The texts of every item a person can see, in tree order. */
 void visibleTexts(const QQuickItem *item, QStringList &texts)
@@ -52,29 +45,16 @@ void expectAccessibleNames(QQuickItem *item)
         return;
     const bool field = item->property("placeholderText").isValid();
     const QString shown = field ? item->property("placeholderText").toString() : item->property("text").toString();
-    bool button = false;
+    QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
     if (!shown.isEmpty()) {
-        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
         ASSERT_NE(readOut, nullptr) << shown.toStdString();
         EXPECT_EQ(readOut->text(QAccessible::Name), shown);
-        button = readOut->role() == QAccessible::Button;
     }
-    // A field's placeholder and cursor, and a button's label, are parts of them, read out with them.
-    if (field || button)
+    // A field's placeholder and cursor, and a button's label, are parts of it, read out with it.
+    if (field || (readOut && readOut->role() == QAccessible::Button))
         return;
     for (QQuickItem *child : item->childItems())
         expectAccessibleNames(child);
-}
-
-/** Runs the event loop until the condition holds or the limit passes. */
-template<typename Condition>
-bool eventually(Condition condition, int limitMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 const QString pageWindow = QStringLiteral(R"(
@@ -111,16 +91,10 @@ protected:
         // The style can be chosen only once, before the first load.
         static std::once_flag styled;
         std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
-        g_qmlWarnings = &warnings;
-        previousHandler = qInstallMessageHandler(collectWarnings);
-        HomeView::preset(&view);
-        TabScreen::preset(&tabs);
     }
     void TearDown() override
     {
         engine.reset();
-        qInstallMessageHandler(previousHandler);
-        g_qmlWarnings = nullptr;
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     }
 
@@ -157,20 +131,14 @@ protected:
     MemoryStore store;
     MemoryPreferences preferences;
     Vault vault{store, preferences};
-    PhoneHome home{vault};
-    HomeView view{home};
-    // The tabs a page saves through; their Wi-Fi has no computer on it.
-    QNetworkAccessManager network;
-    HouseholdWifi wifi{network};
-    VirtualClock clock;
-    SteppedSleeper sleeper{clock};
-    OutboxGate gate;
-    TabScreen tabs{{.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate}};
+    // The pages reach the tabs for their actions; nothing here starts one.
+    ScreenServices services{vault};
+    PhoneHome &home = services.home;
+    QmlWarnings collected; // made before the engine, so it outlives it
+    QStringList &warnings = collected.list;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QQuickItem *page = nullptr;
-    QStringList warnings;
-    QtMessageHandler previousHandler = nullptr;
 };
 
 /** A text each page shows on the full copy, and the empty text it shows on the empty one. */

@@ -10,6 +10,7 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   libqt6svg6
   qt6-webengine-dev qml6-module-qtwebengine qml6-module-qtwebchannel libqt6webenginecore6-bin
+  qt6-multimedia-dev qml6-module-qtmultimedia gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qcoro-qt6-dev
   clang libclang-rt-14-dev
   iproute2 curl

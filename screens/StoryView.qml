@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Layouts
+import OrbinPhone
+
+// The story being read, in place of the News list, until "All stories".
+ColumnLayout {
+    id: storyView
+    required property RoomPageModel pageModel
+    readonly property var story: pageModel.storyView
+
+    Layout.fillWidth: true
+    Layout.margins: 20
+    spacing: 12
+
+    PageLabel {
+        objectName: "storyTitle"
+        text: storyView.story.title
+        font.pixelSize: TextSize.title
+        font.weight: Font.DemiBold
+    }
+    PageLabel {
+        visible: storyView.story.deck !== ""
+        text: storyView.story.deck
+        color: AppPalette.paletteGold
+    }
+    PageLabel {
+        visible: storyView.story.source !== ""
+        text: storyView.story.source
+        secondary: true
+        font.pixelSize: TextSize.footnote
+    }
+    PageLabel {
+        objectName: "storyBody"
+        text: storyView.story.body
+    }
+    ActionButton {
+        text: "All stories"
+        onClicked: storyView.pageModel.showAllStories()
+    }
+}

@@ -30,8 +30,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries the binary links, dpkg-shlibdeps finds; what Qt loads by name
 # at run time it cannot see: the QML modules the screens import, the platform
-# plugins that open a window, the SVG reader for the tab icons, and the
-# process WebEngine runs its pages in.
+# plugins that open a window, the SVG reader for the tab icons, the process
+# WebEngine runs its pages in, and the media backend that plays the films and
+# the radio.
 set(ORBIN_RUNTIME_PACKAGES
   qml6-module-qtqml
   qml6-module-qtqml-workerscript
@@ -45,6 +46,9 @@ set(ORBIN_RUNTIME_PACKAGES
   qt6-qpa-plugins
   libqt6svg6
   libqt6webenginecore6-bin
+  qml6-module-qtmultimedia
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
 )
 list(JOIN ORBIN_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 

@@ -14,25 +14,6 @@ Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 namespace {
 
-const QString pageWindow = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import OrbinPhone
-
-ApplicationWindow {
-    width: 390
-    height: 844
-    visible: true
-    Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
-    StackView {
-        anchors.fill: parent
-        initialItem: RoomPage { place: "%1" }
-    }
-}
-)");
-
 /** The household's films as a refresh reads them, and its station. */
 Pocket householdCopy()
 {
@@ -81,11 +62,7 @@ protected:
         pocket.door = computer.door();
         services.home.onOpen(std::move(pocket), u"a long passcode"_qs);
         services.home.setOnline(online);
-        qml.engine = std::make_unique<QQmlApplicationEngine>();
-        qml.engine->loadData(pageWindow.arg(place).toUtf8(), QUrl(u"qrc:/OrbinPhone/ActionWindow.qml"_qs));
-        ASSERT_EQ(qml.engine->rootObjects().size(), 1);
-        qml.window = qobject_cast<QQuickWindow *>(qml.engine->rootObjects().first());
-        ASSERT_NE(qml.window, nullptr);
+        ASSERT_TRUE(qml.loadPage(place));
         model = qml.find<RoomPageModel>("roomPageModel");
         ASSERT_NE(model, nullptr);
         settle();

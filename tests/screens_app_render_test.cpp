@@ -13,7 +13,6 @@
 #include "qmlwindow.h"
 #include "screenservices.h"
 
-#include <QtTest/qtestkeyboard.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
@@ -43,15 +42,7 @@ protected:
         return ui.named(name);
     }
 
-    /** Types into the field read out under this name, key by key. */
-    void type(const QString &field, const QString &text)
-    {
-        QQuickItem *item = ui.named(field);
-        ASSERT_NE(item, nullptr) << field.toStdString();
-        item->forceActiveFocus();
-        for (const QChar key : text)
-            QTest::keyClick(ui.window, key.toLatin1());
-    }
+    void type(const QString &field, const QString &text) { ASSERT_TRUE(ui.type(field, text)) << field.toStdString(); }
 
     HouseholdComputer computer;
     MemoryStore store;

@@ -16,7 +16,6 @@
 #include "screenservices.h"
 
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtTest/qtestkeyboard.h>
 
 #include <QCoroTask>
 
@@ -25,33 +24,6 @@
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 namespace {
-
-const QString pageWindow = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import OrbinPhone
-
-ApplicationWindow {
-    function pushPage(place) { return stack.push(pageComponent, { place: place }) }
-    width: 390
-    height: 844
-    visible: true
-    Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
-    color: AppPalette.paletteNight
-    Component {
-        id: pageComponent
-        RoomPage {}
-    }
-    StackView {
-        id: stack
-        objectName: "stack"
-        anchors.fill: parent
-        initialItem: RoomPage { place: "%1" }
-    }
-}
-)");
 
 const QString keyChangedText = QStringLiteral("That device's key changed. Accept it only if you expected that.");
 
@@ -79,25 +51,13 @@ protected:
 
     void show(const QString &place)
     {
-        ui.engine = std::make_unique<QQmlApplicationEngine>();
-        ui.engine->loadData(pageWindow.arg(place).toUtf8(), QUrl(QStringLiteral("qrc:/OrbinPhone/PageWindow.qml")));
-        ASSERT_EQ(ui.engine->rootObjects().size(), 1);
-        ui.window = qobject_cast<QQuickWindow *>(ui.engine->rootObjects().first());
-        ASSERT_NE(ui.window, nullptr);
+        ASSERT_TRUE(ui.loadPage(place));
         QCoreApplication::processEvents();
     }
 
     bool shows(const QString &name) const { return ui.named(name) != nullptr; }
 
-    /** Types into the field read out under this name, key by key. */
-    void type(const QString &field, const QString &text)
-    {
-        QQuickItem *item = ui.named(field);
-        ASSERT_NE(item, nullptr) << field.toStdString();
-        item->forceActiveFocus();
-        for (const QChar key : text)
-            QTest::keyClick(ui.window, key.toLatin1());
-    }
+    void type(const QString &field, const QString &text) { ASSERT_TRUE(ui.type(field, text)) << field.toStdString(); }
 
     HouseholdComputer computer;
     MemoryStore store;

@@ -6,7 +6,7 @@
 #include "memorystore.h"
 #include "outbox/outboxgate.h"
 #include "pagecopies.h"
-#include "qmlwarnings.h"
+#include "qmlwindow.h"
 #include "screens/homeview.h"
 #include "screens/roompagemodel.h"
 #include "screenservices.h"
@@ -14,13 +14,11 @@
 #include <QAccessible>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
@@ -57,53 +55,19 @@ void expectAccessibleNames(QQuickItem *item)
         expectAccessibleNames(child);
 }
 
-const QString pageWindow = QStringLiteral(R"(
-import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
-import OrbinPhone
-
-ApplicationWindow {
-    function pushPage(place) { return stack.push(pageComponent, { place: place }) }
-    width: 390
-    height: 844
-    visible: true
-    Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
-    Component {
-        id: pageComponent
-        RoomPage {}
-    }
-    StackView {
-        id: stack
-        objectName: "stack"
-        anchors.fill: parent
-        initialItem: RoomPage { place: "%1" }
-    }
-}
-)");
-
 class PageRender : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // The style can be chosen only once, before the first load.
-        static std::once_flag styled;
-        std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Material")); });
-    }
     void TearDown() override
     {
-        engine.reset();
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+        ui.engine.reset();
+        EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
     }
 
     void show(const QString &place)
     {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->loadData(pageWindow.arg(place).toUtf8(), QUrl(QStringLiteral("qrc:/OrbinPhone/PageWindow.qml")));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        ASSERT_TRUE(ui.loadPage(place));
+        window = ui.window;
         ASSERT_NE(window, nullptr);
         page = window->findChild<QQuickItem *>(QStringLiteral("roomPage"));
         ASSERT_NE(page, nullptr);
@@ -134,9 +98,7 @@ protected:
     // The pages reach the tabs for their actions; nothing here starts one.
     ScreenServices services{vault};
     PhoneHome &home = services.home;
-    QmlWarnings collected; // made before the engine, so it outlives it
-    QStringList &warnings = collected.list;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    QmlWindow ui;
     QQuickWindow *window = nullptr;
     QQuickItem *page = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "qmlwarnings.h"
 
 #include <QAccessible>
+#include <QtTest/qtestkeyboard.h>
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -40,6 +41,58 @@ public:
             return false;
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         return window != nullptr;
+    }
+
+    /**
+     * Loads a phone-sized window of the app's look holding one place page in
+     * a stack; the window's pushPage(place) pushes another page on it.
+     */
+    bool loadPage(const QString &place)
+    {
+        static const QString pageWindow = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import OrbinPhone
+
+ApplicationWindow {
+    function pushPage(place) { return stack.push(pageComponent, { place: place }) }
+    width: 390
+    height: 844
+    visible: true
+    Material.theme: Material.Dark
+    Material.accent: AppPalette.paletteGold
+    color: AppPalette.paletteNight
+    Component {
+        id: pageComponent
+        RoomPage {}
+    }
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: RoomPage { place: "%1" }
+    }
+}
+)");
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->loadData(pageWindow.arg(place).toUtf8(), QUrl(QStringLiteral("qrc:/OrbinPhone/PageWindow.qml")));
+        if (engine->rootObjects().size() != 1)
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        return window != nullptr;
+    }
+
+    /** Types into the field read out under this name, key by key as a person would; false when there is none. */
+    bool type(const QString &field, const QString &text) const
+    {
+        QQuickItem *item = named(field);
+        if (!item)
+            return false;
+        item->forceActiveFocus();
+        for (const QChar key : text)
+            QTest::keyClick(window, key.toLatin1());
+        return true;
     }
 
     template<typename T = QObject>

@@ -13,6 +13,7 @@ packages=(
   qcoro-qt6-dev
   clang libclang-rt-14-dev
   iproute2
+  xvfb xauth dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi python3-xlib imagemagick curl
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

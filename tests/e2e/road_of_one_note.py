@@ -477,9 +477,11 @@ def walk(road):
     screen.type_into("Note", NOTE)
     screen.press("Keep on this phone")
     screen.wait_text("Kept on this phone.", 30)
-    notes_shown = [t for t in screen.texts() if t == NOTE]
-    if len(notes_shown) != 1:
-        raise Failure(f"the Notes page shows the kept note {len(notes_shown)} times")
+    # A note row shows no time, so the pending row is known by its place: first, above the computer's notes.
+    theirs = {n["text"] for n in road.computer("GET", "/control/notes")["notes"]}
+    rows = [t for t in screen.texts() if t == NOTE or t in theirs]
+    if rows.count(NOTE) != 1 or rows[0] != NOTE:
+        raise Failure(f"the kept note is not once and first in the Notes list: {rows}")
     road.screenshot("note-kept")
     screen.press("Copy")
     screen.wait_text("1 waiting for the computer", 30)

@@ -106,8 +106,8 @@ class Road:
     def start(self, command, *, env=None, netns=None, stdout=subprocess.DEVNULL, pass_fds=()):
         if netns:
             command = ["ip", "netns", "exec", netns] + command
-        process = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.STDOUT if stdout is subprocess.PIPE else None,
-                                   start_new_session=True, pass_fds=pass_fds)
+        # Each in a session of its own, so that stopping it stops what it started.
+        process = subprocess.Popen(command, env=env, stdout=stdout, start_new_session=True, pass_fds=pass_fds)
         self.started.append(process)
         return process
 
@@ -160,7 +160,6 @@ class Road:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "DISPLAY": self.display,
-            "NO_AT_BRIDGE": "0",
         })
         env.pop("WAYLAND_DISPLAY", None)
         bus = os.path.join(runtime, "bus")

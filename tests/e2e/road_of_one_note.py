@@ -274,14 +274,30 @@ def find_program(name, folders):
 
 def wait_until(check, bound, what, every=0.2):
     """Polls `check` until it gives something true, for at most `bound` seconds."""
-    deadline = time.monotonic() + bound
+    return time_until(check, bound, what, every)[0]
+
+
+def time_until(check, bound, what, every=0.2):
+    """As wait_until, also telling when the awaited state came about: after
+    the start of the last check that missed it and before the end of the one
+    that saw it."""
+    began = time.monotonic()
+    deadline = began + bound
+    not_before = began
     while True:
+        checking = time.monotonic()
         result = check()
         if result:
-            return result
+            return result, not_before, time.monotonic()
+        not_before = checking
         if time.monotonic() >= deadline:
             raise Failure(f"waited {bound:.0f} s for {what}")
         time.sleep(every)
+
+
+def span(start, not_before, not_after):
+    """Seconds from `start` to a moment known to lie between the two bounds: the middle, and how far either end is."""
+    return (not_before + not_after) / 2 - start, (not_after - not_before) / 2
 
 
 # ---- the app's accessible interface -------------------------------------------
@@ -456,8 +472,8 @@ def walk(road):
         nodes = screen.nodes()
         tab = any(n.name == "Orbin" and n.role == screen.pyatspi.ROLE_PAGE_TAB for n in nodes)
         return tab and any(n.name == "Notes" and n.role == screen.pyatspi.ROLE_PAGE_TAB for n in nodes)
-    wait_until(online_tabs, 90, 'the tabs, online, with the home tab reading "Orbin"', every=0.1)
-    set_up_seconds = time.monotonic() - pressed
+    _, *seen = time_until(online_tabs, 90, 'the tabs, online, with the home tab reading "Orbin"', every=0.05)
+    set_up_seconds, set_up_within = span(pressed, *seen)
     road.screenshot("tabs-online")
     phones = road.computer("GET", "/control/phones")
     log(f"  the computer has registered {json.dumps(phones)}")
@@ -496,8 +512,8 @@ def walk(road):
         notes = [n for n in road.computer("GET", "/control/notes")["notes"] if n["text"] == NOTE]
         return notes or None
     # Within two watcher turns: the sleep under way, a turn, another sleep and turn.
-    kept = wait_until(note_on_computer, 2 * (OFFLINE_SLEEP + SILENT_TURN) + 20, "the note on the computer", every=0.1)
-    back_seconds = time.monotonic() - answering
+    kept, *seen = time_until(note_on_computer, 2 * (OFFLINE_SLEEP + SILENT_TURN) + 20, "the note on the computer", every=0.05)
+    back_seconds, back_within = span(answering, *seen)
     if len(kept) != 1:
         raise Failure(f"the computer holds the note {len(kept)} times")
     screen.wait_text("Platform on this phone", 60, "the status after the note went out")
@@ -536,9 +552,10 @@ def walk(road):
 
     log("Measured")
     seal_seconds = one_seal(args.seal_sample, road.work)
-    log(f'  From "Set up this phone" to the tabs online: {set_up_seconds:.2f} s = '
-        f"{set_up_seconds / seal_seconds:.1f} x one key derivation and seal ({seal_seconds:.2f} s, orbin-seal-sample)")
-    log(f"  From the computer answering again to the note on the computer: {back_seconds:.2f} s = "
+    log(f'  From "Set up this phone" to the tabs online: {set_up_seconds:.2f} s (± {set_up_within:.2f} s, the time one look at '
+        f"the screen takes) = {set_up_seconds / seal_seconds:.1f} x one key derivation and seal "
+        f"({seal_seconds:.2f} s, orbin-seal-sample, median of 3)")
+    log(f"  From the computer answering again to the note on the computer: {back_seconds:.2f} s (± {back_within:.2f} s) = "
         f"{back_seconds / OFFLINE_SLEEP:.2f} x one watcher sleep ({OFFLINE_SLEEP:.0f} s, computer off)")
 
 
@@ -554,8 +571,10 @@ def main():
 
     road = Road(args)
     # A stop from outside (ctest's time-out) still takes the namespaces down.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    signal.signal(signal.SIGINT, lambda *_: sys.exit(1))
+    def stopped(number, _frame):
+        raise Failure(f"stopped from outside ({signal.Signals(number).name})")
+    signal.signal(signal.SIGTERM, stopped)
+    signal.signal(signal.SIGINT, stopped)
     try:
         road.make_namespaces()
         road.start_computer()

@@ -572,6 +572,9 @@ def main():
     road = Road(args)
     # A stop from outside (ctest's time-out) still takes the namespaces down.
     def stopped(number, _frame):
+        # Once is enough: a second stop must not cut the cleaning short.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
         raise Failure(f"stopped from outside ({signal.Signals(number).name})")
     signal.signal(signal.SIGTERM, stopped)
     signal.signal(signal.SIGINT, stopped)

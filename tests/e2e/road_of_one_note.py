@@ -388,6 +388,39 @@ class Screen:
             wait_until(lambda: field_text(node) == text, 10, f'"{text}" in the field "{label}"', every=0.1)
 
 
+class Showing:
+    """The moment the app tells, through an AT-SPI event, that a control it
+    names has come on screen: read from the event itself, not from the next
+    look at the whole screen, which takes a large part of a second."""
+
+    def __init__(self, screen, role, name):
+        self.pyatspi = screen.pyatspi
+        self.role = role
+        self.name = name
+        self.at = None
+        self.pyatspi.Registry.registerEventListener(self.heard, "object:state-changed:showing")
+
+    def heard(self, event):
+        try:
+            if self.at is None and event.detail1 == 1 and event.source.getRole() == self.role and event.source.name == self.name:
+                self.at = time.monotonic()
+        except Exception:
+            pass  # a control gone before its event was read
+
+    def wait(self, bound, what):
+        from gi.repository import GLib
+        events = GLib.MainContext.default()
+
+        def heard():
+            while events.iteration(False):
+                pass
+            return self.at
+        try:
+            return wait_until(heard, bound, what, every=0.002)
+        finally:
+            self.pyatspi.Registry.deregisterEventListener(self.heard, "object:state-changed:showing")
+
+
 class Node:
     def __init__(self, accessible, role, name, description, states):
         self.accessible = accessible
@@ -465,15 +498,16 @@ def walk(road):
     screen.type_into("Passcode", PASSCODE, secret=True)
     screen.type_into("Passcode again", PASSCODE, secret=True)
     road.screenshot("name-and-passcode")
+    online_tab = Showing(screen, screen.pyatspi.ROLE_PAGE_TAB, "Orbin")
     pressed = time.monotonic()
     screen.press("Set up this phone")
+    set_up_seconds = online_tab.wait(90, 'the home tab reading "Orbin" on screen') - pressed
 
     def online_tabs():
         nodes = screen.nodes()
         tab = any(n.name == "Orbin" and n.role == screen.pyatspi.ROLE_PAGE_TAB for n in nodes)
         return tab and any(n.name == "Notes" and n.role == screen.pyatspi.ROLE_PAGE_TAB for n in nodes)
-    _, *seen = time_until(online_tabs, 90, 'the tabs, online, with the home tab reading "Orbin"', every=0.05)
-    set_up_seconds, set_up_within = span(pressed, *seen)
+    wait_until(online_tabs, 30, 'the tabs, online, with the home tab reading "Orbin"')
     road.screenshot("tabs-online")
     phones = road.computer("GET", "/control/phones")
     log(f"  the computer has registered {json.dumps(phones)}")
@@ -552,8 +586,8 @@ def walk(road):
 
     log("Measured")
     seal_seconds = one_seal(args.seal_sample, road.work)
-    log(f'  From "Set up this phone" to the tabs online: {set_up_seconds:.2f} s (± {set_up_within:.2f} s, the time one look at '
-        f"the screen takes) = {set_up_seconds / seal_seconds:.1f} x one key derivation and seal "
+    log(f'  From "Set up this phone" to the tabs online: {set_up_seconds:.2f} s = '
+        f"{set_up_seconds / seal_seconds:.1f} x one key derivation and seal "
         f"({seal_seconds:.2f} s, orbin-seal-sample, median of 3)")
     log(f"  From the computer answering again to the note on the computer: {back_seconds:.2f} s (± {back_within:.2f} s) = "
         f"{back_seconds / OFFLINE_SLEEP:.2f} x one watcher sleep ({OFFLINE_SLEEP:.0f} s, computer off)")

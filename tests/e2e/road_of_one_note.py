@@ -209,8 +209,21 @@ class Road:
     def screenshot(self, step):
         self.shot_count += 1
         path = os.path.join(self.shots, f"{self.shot_count:02d}-{step}.png")
-        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=False, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def grab():
+            subprocess.run(["import", "-display", self.display, "-window", "root", path], check=False, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(path, "rb") as picture:
+                return picture.read()
+        # The accessible texts change before the next frame is drawn: keep the
+        # picture once two grabs in a row agree (a blinking caret may never let
+        # them, hence the bound).
+        last = grab()
+        for _ in range(10):
+            again = grab()
+            if again == last:
+                break
+            last = again
         log(f"  screenshot {path}")
 
     # ---- teardown -------------------------------------------------------------
@@ -324,6 +337,9 @@ class Screen:
                     continue
             return None
         self.root = wait_until(look, bound, "the app to appear on the accessibility bus", every=0.5)
+        # The pointer rests in the window, where it sends the keys typed, but
+        # on its blank right edge, so that it lights up no row in a screenshot.
+        self.pyatspi.Registry.generateMouseEvent(388, 500, self.pyatspi.MOUSE_ABS)
 
     def nodes(self):
         """Every shown control with its role, name and description, read afresh."""
@@ -384,8 +400,9 @@ class Screen:
         node.accessible.queryComponent().grabFocus()
         wait_until(lambda: focused(node, pyatspi), 10, f'the field "{label}" to take the keyboard')
         pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
-        if not secret:
-            wait_until(lambda: field_text(node) == text, 10, f'"{text}" in the field "{label}"', every=0.1)
+        # A hidden field shows one mask character for each one typed.
+        wanted = (lambda shown: len(shown) == len(text)) if secret else (lambda shown: shown == text)
+        wait_until(lambda: wanted(field_text(node)), 10, f'what was typed in the field "{label}"', every=0.1)
 
 
 class Showing:

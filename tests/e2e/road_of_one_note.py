@@ -72,7 +72,6 @@ class Road:
         self.shot_count = 0
         self.env = {}
         self.display = None
-        self.atspi = None
 
     # ---- the namespaces and the computer ---------------------------------
 

@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   iproute2 curl
   dpkg-dev file desktop-file-utils
+  xvfb xauth dbus-daemon at-spi2-core python3 python3-gi gir1.2-atspi-2.0 python3-pyatspi python3-xlib imagemagick
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

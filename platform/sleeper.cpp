@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 QCoro::Task<bool> TimerSleeper::sleep(std::chrono::milliseconds duration, QPointer<Cancellation> cancellation)
 {
@@ -23,6 +23,8 @@ QCoro::Task<bool> TimerSleeper::sleep(std::chrono::milliseconds duration, QPoint
         QObject::connect(cancellation, &QObject::destroyed, &timer, cutShort);
     }
     timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // QCoro's own timer awaiter: its generic signal awaiter hands on the
+    // timeout's private-signal argument as a null reference.
+    co_await timer;
     co_return !cut;
 }

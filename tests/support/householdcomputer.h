@@ -17,6 +17,9 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #ifndef ORBIN_HOUSEHOLD_BIN
 #error "ORBIN_HOUSEHOLD_BIN must name the orbin-household executable"
 #endif
@@ -30,6 +33,10 @@ public:
         m_process.setProgram(QStringLiteral(ORBIN_HOUSEHOLD_BIN));
         m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that dies (a sanitizer's report, a crash) takes its computer
+        // with it: left behind, it would hold the test's output open and keep
+        // ctest waiting.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return;

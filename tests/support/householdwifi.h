@@ -16,7 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 
 #include <chrono>
 
@@ -73,7 +73,10 @@ public:
         if (cancellation)
             QObject::connect(cancellation, &Cancellation::cancelled, &timer, [&] { cut = true, timer.start(0); });
         m_current = &timer;
-        co_await qCoro(&timer, &QTimer::timeout);
+        // Running until woken; QCoro's timer awaiter returns at once for a stopped timer, and its
+        // generic signal awaiter hands on the timeout's private-signal argument as a null reference.
+        timer.start(std::chrono::hours(24));
+        co_await timer;
         m_current = nullptr;
         if (!cut)
             m_clock.now += std::chrono::duration_cast<std::chrono::seconds>(duration).count();

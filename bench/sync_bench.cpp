@@ -152,7 +152,8 @@ CarryResult freshCarry(const CarryResult &carry)
     return fresh;
 }
 
-double secondsToApply(const Pocket &pocket, const CarryResult &carry, int repeats)
+template<typename Merge>
+double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge)
 {
     double total = 0;
     QElapsedTimer clock;
@@ -160,7 +161,7 @@ double secondsToApply(const Pocket &pocket, const CarryResult &carry, int repeat
         CarryResult fresh = freshCarry(carry);
         evictCaches();
         clock.start();
-        Pocket merged = applyCarry(pocket, std::move(fresh));
+        Pocket merged = merge(pocket, std::move(fresh));
         total += double(clock.nsecsElapsed()) / 1e9;
         // Freeing the merged copy is the caller's later business, not the merge's.
         benchmark::DoNotOptimize(merged);
@@ -203,8 +204,8 @@ void BM_ApplyCarryGrowth(benchmark::State &state)
     double touchSmall = 0;
     double touchLarge = 0;
     for (auto _ : state) {
-        small += secondsToApply(smallPocket, smallCarry, 5);
-        const double one = secondsToApply(largePocket, largeCarry, 3);
+        small += secondsToMerge(smallPocket, smallCarry, 5, applyCarry);
+        const double one = secondsToMerge(largePocket, largeCarry, 3, applyCarry);
         large += one;
         state.SetIterationTime(one);
         touchSmall += secondsToTouch(smallPocket, smallCarry, 5);
@@ -233,21 +234,6 @@ std::pair<Pocket, CarryResult> settledCarry(int rows)
     return {pocket, carry};
 }
 
-template<typename Merge>
-double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge)
-{
-    double total = 0;
-    QElapsedTimer clock;
-    for (int i = 0; i < repeats; ++i) {
-        CarryResult fresh = freshCarry(carry);
-        evictCaches();
-        clock.start();
-        Pocket merged = merge(pocket, std::move(fresh));
-        total += double(clock.nsecsElapsed()) / 1e9;
-        benchmark::DoNotOptimize(merged);
-    }
-    return total / repeats;
-}
 
 void BM_ApplyCarryNothingPending(benchmark::State &state)
 {

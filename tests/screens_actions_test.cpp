@@ -8,6 +8,7 @@
 #include "screens/pageactions.h"
 
 #include <QNetworkReply>
+#include <QThreadPool>
 
 namespace {
 
@@ -224,6 +225,9 @@ TEST_F(ActionPage, ASearchAnsweredAfterThePageClosedChangesNothing)
     page->search();
     page.reset();
     ASSERT_TRUE(eventually([&] { return answered == 1; }));
+    // The answer is read on a worker; the search ends once that reading is back.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     EXPECT_EQ(services.tabs.revision(), revision);
     EXPECT_EQ(copy().directory.size(), fullCopy().directory.size());
 }

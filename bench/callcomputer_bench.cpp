@@ -6,6 +6,7 @@
 // slows both alike; the ratio of their medians is the result. The unsigned
 // calls split what signing costs from what the exchange itself adds.
 
+#include "measures.h"
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "link/callcomputer.h"
@@ -130,13 +131,6 @@ struct Loopback {
     AnsweringServer server;
     QNetworkAccessManager network;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 /** Runs `request` against its bare baseline, alternating; reports both medians and their ratio. */
 void measureAgainstBare(benchmark::State &state, const ComputerRequest &shape)

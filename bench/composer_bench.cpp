@@ -37,6 +37,7 @@
 //               copy). Every message sent here stays in the computer's
 //               carry, so this part grows as the run goes on.
 
+#include "measures.h"
 #include "barecrypto.h"
 #include "home/devicekey.h"
 #include "home/phonehome.h"
@@ -79,19 +80,6 @@ namespace {
 
 const QString mac = QStringLiteral("3e:91:07:c4:5b:d2");
 const QString passcode = QStringLiteral("a long passcode");
-
-double processSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 /** What the tabs need besides the home; nothing here looks for a computer. */
 struct TabServices {

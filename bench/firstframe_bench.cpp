@@ -10,6 +10,7 @@
 //
 // Goal: first_frame_ratio (fresh processes) <= 1.2.
 
+#include "measures.h"
 #include "copy/vault.h"
 #include "home/phonehome.h"
 #include "largecopy.h"
@@ -89,12 +90,6 @@ double startCheckMs(const QString &folder)
     Vault vault(store, preferences);
     const bool setUp = vault.isSetUp();
     return setUp ? double(clock.nsecsElapsed()) / 1e6 : -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 /** Milliseconds from starting a fresh process on the folder until it says it drew; negative when it drew none. */

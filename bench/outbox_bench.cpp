@@ -24,6 +24,7 @@
 //   ratio_to_read_keys own_us_per_item against it: how much the phone adds
 //                     to the crypto it cannot avoid.
 
+#include "measures.h"
 #include "barecrypto.h"
 #include "home/devicekey.h"
 #include "householdcomputer.h"
@@ -62,19 +63,6 @@ const QString mac = QStringLiteral("3e:91:07:c4:5b:d2");
 // Four members of the household and this phone's own member name.
 const QStringList members = {u"Ann"_qs, u"Ben"_qs, u"Cleo"_qs, u"Dev"_qs, u"Eve"_qs};
 constexpr int itemCount = 200;
-
-double processSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QString messageText(int i)
 {

@@ -7,6 +7,7 @@
 //   bare_cpu_us      CPU time per bare GET of the computer's "/api/seal";
 //   ratio            the two; goal ≤ 1.5.
 
+#include "measures.h"
 #include "copy/vault.h"
 #include "home/devicekey.h"
 #include "home/phonehome.h"
@@ -29,21 +30,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include "qtbenchmarkmain.h"
 
 namespace {
 
 constexpr int turns = 200;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 /** Wakes at once for a given number of sleeps, then ends the watcher; the clock never moves. */
 class CountedSleeper final : public Sleeper
@@ -110,19 +102,19 @@ void BM_WatcherIdleTurns(benchmark::State &state)
     for (auto _ : state) {
         const int probesBefore = wifi.probes;
         sleeper.left = turns - 1;
-        double start = cpuSeconds();
+        double start = processSeconds();
         tabs.start();
         eventually([&] { return tabs.idle(); }, 120000);
         tabs.stop();
-        watcher += cpuSeconds() - start;
+        watcher += processSeconds() - start;
         if (wifi.probes - probesBefore != turns) {
             state.SkipWithError("a watcher turn did more than probe the remembered door");
             return;
         }
 
-        start = cpuSeconds();
+        start = processSeconds();
         QCoro::waitFor(bareProbes(network, computer.door(), turns));
-        bare += cpuSeconds() - start;
+        bare += processSeconds() - start;
         state.SetIterationTime(watcher);
     }
     const double runs = double(state.iterations()) * turns;

@@ -20,13 +20,3 @@ HomeView::Screen HomeView::screen() const
     }
     return Tabs;
 }
-
-QString HomeView::memberName() const
-{
-    return m_home.pocket() ? m_home.pocket()->name : QString();
-}
-
-int HomeView::waitingCount() const
-{
-    return m_home.pocket() ? int(m_home.pocket()->outbox.size()) : 0;
-}

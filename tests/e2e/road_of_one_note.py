@@ -196,7 +196,9 @@ class Road:
         for window in windows:
             event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             window.send_event(event, event_mask=X.NoEventMask)
-        screen.flush()
+        # A round trip, not a flush: the server may drop requests it has not
+        # read yet when a client hangs up, and the close would then never come.
+        screen.sync()
         screen.close()
         try:
             status = self.app.wait(60)

@@ -288,7 +288,8 @@ def refuses_strangers(display, work):
         raise Failure(f"the screen {display} lets in a client without its cookie")
     if stranger.returncode != 3:
         raise Failure(f"could not knock on the screen {display} without its cookie: {stranger.stderr.strip()}")
-    log(f"  the screen turns away a client without its cookie: {stranger.stdout.strip()}")
+    said = stranger.stdout.strip().splitlines()
+    log(f"  the screen turns away a client without its cookie: {said[-1] if said else 'refused'}")
 
 
 def stop(process, grace=10):

@@ -213,4 +213,47 @@ TEST_F(AppWindow, SetupLooksAgainFromBothStepsAndKeepsWhatWasTypedOnARefusal)
     EXPECT_TRUE(vault.openVault(QStringLiteral("a long passcode")).ok());
 }
 
+TEST_F(AppWindow, TheLookButtonAfterALookThatFindsNothing)
+{
+    QNetworkAccessManager network;
+    const Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("ann"));
+    ASSERT_TRUE(vault.sealVault(QStringLiteral("a long passcode"), phone).ok());
+    services = std::make_unique<ScreenServices>(vault);
+    services->home.onOpen(phone, QStringLiteral("a long passcode"));
+    ASSERT_TRUE(ui.load());
+    const QString off = QStringLiteral("Computer off · copy on this phone");
+    ASSERT_NE(waitFor(off), nullptr);
+
+    // A silent computer on the Wi-Fi holds the look: the button reads "Looking…" and cannot be pressed.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(computer.silent());
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Look for the computer"))));
+    QQuickItem *looking = waitFor(QStringLiteral("Looking…"));
+    ASSERT_NE(looking, nullptr);
+    EXPECT_FALSE(looking->isEnabled());
+    EXPECT_NE(ui.named(QStringLiteral("Looking on this Wi-Fi")), nullptr);
+    ASSERT_NE(waitFor(off), nullptr);
+    QQuickItem *look = ui.named(QStringLiteral("Look for the computer"));
+    ASSERT_NE(look, nullptr);
+    EXPECT_TRUE(look->isEnabled());
+
+    // It works again: the computer answers, the home tab shows the platform.
+    ASSERT_TRUE(computer.reset());
+    ASSERT_TRUE(QmlWindow::press(look));
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Orbin")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !services->tabs.busy(); }));
+
+    // From the saved copy, a look that finds nothing: offline, no way back to the platform.
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Saved copy"))));
+    ASSERT_NE(waitFor(QStringLiteral("Platform")), nullptr);
+    services->wifi.computer.clear();
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Look for the computer"))));
+    ASSERT_NE(waitFor(off), nullptr);
+    EXPECT_FALSE(services->home.online());
+    EXPECT_EQ(ui.named(QStringLiteral("Platform")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Copy")), nullptr);
+    EXPECT_TRUE(ui.named(QStringLiteral("Look for the computer"))->isEnabled());
+}
+
 } // namespace

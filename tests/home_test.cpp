@@ -3,10 +3,12 @@
 // copy, opening on a worker, and sealing saves that come faster than a seal.
 
 #include "copy/pocketform.h"
+#include "copy/pocketjson.h"
 #include "copy/vault.h"
 #include "home/devicekey.h"
 #include "home/phonehome.h"
 #include "home/sealqueue.h"
+#include "fakes.h"
 #include "memorypreferences.h"
 #include "memorystore.h"
 #include "platform/base64.h"
@@ -369,5 +371,72 @@ TEST(SealQueueOrder, HomeSavesEndWithTheLastCopy)
         EXPECT_EQ(home.pocket()->name, name) << "the open copy changes at once";
     });
 }
+
+// --- a seal that fails ---
+
+struct SealFailureCase {
+    const char *label;
+    bool storeRefuses; // else no random bytes for the salt
+};
+
+void PrintTo(const SealFailureCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class SealAfterAFailure : public ::testing::TestWithParam<SealFailureCase>
+{
+protected:
+    void setFailing(bool failing)
+    {
+        if (GetParam().storeRefuses)
+            store.failWrites = failing;
+        else
+            random.fail = failing;
+    }
+
+    MemoryStore store;
+    MemoryPreferences preferences;
+    ScriptedRandom random{{0x13, 0x57, 0x9b, 0xdf}};
+};
+
+TEST_P(SealAfterAFailure, TheNextSaveWritesTheWholeCopy)
+{
+    store.put(account::vault, sealedRecord());
+    Vault vault(store, preferences, random);
+    PhoneHome home(vault);
+    home.onOpen(copyNamed(u"Kitchen phone"_qs), passcode);
+    QSignalSpy settled(&home.sealQueue(), &SealQueue::settled);
+
+    setFailing(true);
+    home.save(copyNamed(u"never sealed"_qs));
+    ASSERT_TRUE(settled.wait(120'000));
+    EXPECT_TRUE(home.sealQueue().idle());
+    // Silent: the copy in memory stays as saved, the store keeps the last copy sealed.
+    EXPECT_EQ(home.pocket()->name, u"never sealed"_qs);
+    EXPECT_EQ(store.get(account::vault), sealedRecord());
+
+    setFailing(false);
+    Pocket whole = copyNamed(u"Kitchen phone, later"_qs);
+    whole.door = u"http://192.168.1.20:4782"_qs;
+    whole.notes = {{.name = u"Ada"_qs, .text = u"milk and eggs"_qs, .time = u"on this phone"_qs}};
+    whole.outbox = {{.id = u"7f3a"_qs, .kind = u"note"_qs, .text = u"milk and eggs"_qs}};
+    home.save(whole);
+    ASSERT_TRUE(settled.wait(120'000)) << "the queue went on after the failed seal";
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(home.sealQueue().idle());
+
+    const Result<Pocket> sealed = vault.openVault(passcode);
+    ASSERT_TRUE(sealed.ok()) << sealed.error().description().toStdString();
+    EXPECT_EQ(writePocketJson(*sealed), writePocketJson(whole));
+}
+
+const SealFailureCase sealFailureCases[] = {
+    {"store_refuses_the_write", true},
+    {"no_random_bytes", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SealAfterAFailure, ::testing::ValuesIn(sealFailureCases),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 } // namespace

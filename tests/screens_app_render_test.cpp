@@ -135,4 +135,125 @@ TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)
     EXPECT_NE(waitFor(QStringLiteral("milk and eggs")), nullptr);
 }
 
+TEST_F(AppWindow, SetupLooksAgainFromBothStepsAndKeepsWhatWasTypedOnARefusal)
+{
+    const QString notFound = QStringLiteral("The computer has to be on, and on this Wi-Fi, to admit this phone.");
+    const QString lookAgain = QStringLiteral("Look again");
+    // Opened with the computer off the Wi-Fi: not found, one "Look again".
+    services = std::make_unique<ScreenServices>(vault);
+    ASSERT_TRUE(ui.load());
+    ASSERT_NE(waitFor(notFound), nullptr);
+    EXPECT_EQ(ui.buttons(lookAgain), 1);
+    EXPECT_EQ(ui.named(QStringLiteral("These words match")), nullptr);
+
+    // That "Look again", while a silent computer holds the search: disabled, then not found again.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(computer.silent());
+    ASSERT_TRUE(QmlWindow::press(ui.named(lookAgain)));
+    QQuickItem *looking = ui.named(QStringLiteral("Looking…"));
+    ASSERT_NE(looking, nullptr);
+    EXPECT_FALSE(looking->isEnabled());
+    EXPECT_NE(ui.named(QStringLiteral("Looking for the computer on this Wi-Fi.")), nullptr);
+    ASSERT_NE(waitFor(notFound), nullptr);
+    EXPECT_EQ(ui.buttons(lookAgain), 1);
+
+    // Once more with the computer answering: the words, with their own "Look again".
+    ASSERT_TRUE(computer.reset());
+    ASSERT_TRUE(QmlWindow::press(ui.named(lookAgain)));
+    ASSERT_NE(waitFor(QStringLiteral("These words match")), nullptr);
+    EXPECT_EQ(ui.named(notFound), nullptr);
+    EXPECT_EQ(ui.buttons(lookAgain), 1);
+
+    // The words' "Look again" with the computer gone: back to not found, the words gone.
+    const QString words = services->setup.wordsLine();
+    services->wifi.computer.clear();
+    ASSERT_TRUE(QmlWindow::press(ui.named(lookAgain)));
+    ASSERT_NE(waitFor(notFound), nullptr);
+    EXPECT_EQ(ui.named(words), nullptr);
+    EXPECT_EQ(ui.named(QStringLiteral("These words match")), nullptr);
+    EXPECT_EQ(ui.buttons(lookAgain), 1);
+
+    // Found again; name and passcodes typed; the computer refuses the phone.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(QmlWindow::press(ui.named(lookAgain)));
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("These words match"))));
+    ASSERT_NE(waitFor(QStringLiteral("Name on this orbin")), nullptr);
+    type(QStringLiteral("Name on this orbin"), QStringLiteral("Kitchen Pad"));
+    type(QStringLiteral("Passcode"), QStringLiteral("a long passcode"));
+    type(QStringLiteral("Passcode again"), QStringLiteral("a long passcode"));
+    const QString refusal = QStringLiteral("This household has room for no more phones.");
+    ASSERT_TRUE(computer.fail(QStringLiteral("/api/phone/setup"), 403, refusal));
+    QQuickItem *admit = ui.named(QStringLiteral("Set up this phone"));
+    ASSERT_TRUE(QmlWindow::press(admit));
+    EXPECT_EQ(admit->property("text").toString(), u"Admitting this phone…");
+    EXPECT_FALSE(admit->isEnabled());
+    ASSERT_NE(waitFor(refusal), nullptr);
+
+    // The refusal leaves what was typed in the fields, and the button usable.
+    const std::pair<QString, QString> typedFields[] = {
+        {QStringLiteral("Name on this orbin"), QStringLiteral("Kitchen Pad")},
+        {QStringLiteral("Passcode"), QStringLiteral("a long passcode")},
+        {QStringLiteral("Passcode again"), QStringLiteral("a long passcode")},
+    };
+    for (const auto &[field, typed] : typedFields) {
+        QQuickItem *item = ui.named(field);
+        ASSERT_NE(item, nullptr) << field.toStdString();
+        EXPECT_EQ(item->property("text").toString(), typed) << field.toStdString();
+    }
+    EXPECT_EQ(services->setup.name(), u"Kitchen Pad");
+    EXPECT_EQ(services->setup.again(), u"a long passcode");
+    EXPECT_EQ(admit->property("text").toString(), u"Set up this phone");
+    EXPECT_TRUE(admit->isEnabled());
+
+    // Pressed again with the computer willing: admitted with what stayed typed.
+    ASSERT_TRUE(computer.reset());
+    ASSERT_TRUE(QmlWindow::press(admit));
+    ASSERT_TRUE(eventually([&] { return ui.find("tabsPage") != nullptr; }));
+    EXPECT_EQ(services->home.passcode(), u"a long passcode");
+    EXPECT_TRUE(vault.openVault(QStringLiteral("a long passcode")).ok());
+}
+
+TEST_F(AppWindow, TheLookButtonAfterALookThatFindsNothing)
+{
+    QNetworkAccessManager network;
+    const Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("ann"));
+    ASSERT_TRUE(vault.sealVault(QStringLiteral("a long passcode"), phone).ok());
+    services = std::make_unique<ScreenServices>(vault);
+    services->home.onOpen(phone, QStringLiteral("a long passcode"));
+    ASSERT_TRUE(ui.load());
+    const QString off = QStringLiteral("Computer off · copy on this phone");
+    ASSERT_NE(waitFor(off), nullptr);
+
+    // A silent computer on the Wi-Fi holds the look: the button reads "Looking…" and cannot be pressed.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(computer.silent());
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Look for the computer"))));
+    QQuickItem *looking = waitFor(QStringLiteral("Looking…"));
+    ASSERT_NE(looking, nullptr);
+    EXPECT_FALSE(looking->isEnabled());
+    EXPECT_NE(ui.named(QStringLiteral("Looking on this Wi-Fi")), nullptr);
+    ASSERT_NE(waitFor(off), nullptr);
+    QQuickItem *look = ui.named(QStringLiteral("Look for the computer"));
+    ASSERT_NE(look, nullptr);
+    EXPECT_TRUE(look->isEnabled());
+
+    // It works again: the computer answers, the home tab shows the platform.
+    ASSERT_TRUE(computer.reset());
+    ASSERT_TRUE(QmlWindow::press(look));
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Orbin")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !services->tabs.busy(); }));
+
+    // From the saved copy, a look that finds nothing: offline, no way back to the platform.
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Saved copy"))));
+    ASSERT_NE(waitFor(QStringLiteral("Platform")), nullptr);
+    services->wifi.computer.clear();
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Look for the computer"))));
+    ASSERT_NE(waitFor(off), nullptr);
+    EXPECT_FALSE(services->home.online());
+    EXPECT_EQ(ui.named(QStringLiteral("Platform")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Copy")), nullptr);
+    EXPECT_TRUE(ui.named(QStringLiteral("Look for the computer"))->isEnabled());
+}
+
 } // namespace

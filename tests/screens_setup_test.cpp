@@ -116,6 +116,17 @@ TEST_F(Setup, ARefusalKeepsTheScreenWithTheComputersText)
     EXPECT_TRUE(screen.confirmed());
     EXPECT_EQ(home.screen(), PhoneHome::Screen::Setup);
     EXPECT_FALSE(vault.isSetUp());
+    // What was typed stays for the next try.
+    EXPECT_EQ(screen.name(), u"Kitchen Pad");
+    EXPECT_EQ(screen.pass(), u"a long passcode");
+    EXPECT_EQ(screen.again(), u"a long passcode");
+
+    // The next press, the computer willing, admits the phone with it.
+    ASSERT_TRUE(computer.reset());
+    screen.admitPhone();
+    ASSERT_TRUE(eventually([&] { return home.screen() == PhoneHome::Screen::Tabs; }));
+    EXPECT_EQ(home.passcode(), u"a long passcode");
+    EXPECT_EQ(computer.phones().size(), 1);
 }
 
 TEST_F(Setup, AFormProblemIsReportedWithoutAnyRequest)

@@ -15,6 +15,8 @@
 #include "memorypreferences.h"
 #include "memorystore.h"
 
+#include <QTemporaryDir>
+
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
@@ -70,10 +72,12 @@ protected:
         ASSERT_TRUE(eventually([&] { return sleeper.slept.size() > ended && sleeper.sleeping(); }));
     }
 
-    qsizetype carries()
+    qsizetype carries() { return carriesOn(computer); }
+
+    static qsizetype carriesOn(HouseholdComputer &at)
     {
         qsizetype count = 0;
-        for (const auto &request : computer.log())
+        for (const auto &request : at.log())
             count += request.toObject().value(u"path").toString() == u"/api/phone/carry";
         return count;
     }
@@ -85,15 +89,21 @@ protected:
         tabs.save(std::move(*kept));
     }
 
-    qsizetype notesOnComputer(const QString &text)
+    qsizetype notesOnComputer(const QString &text) { return notesOn(computer, text); }
+
+    static qsizetype notesOn(HouseholdComputer &at, const QString &text)
     {
         qsizetype count = 0;
-        for (const auto &note : computer.notes())
+        for (const auto &note : at.notes())
             count += note.toObject().value(u"text").toString() == text;
         return count;
     }
 
-    HouseholdComputer computer;
+    /** The computer's own key, kept so that the same computer can be started again elsewhere. */
+    QString sealKeyFile() const { return keys.filePath(QStringLiteral("household.key")); }
+
+    QTemporaryDir keys;
+    HouseholdComputer computer{{QStringLiteral("--seal-key"), sealKeyFile()}};
     QNetworkAccessManager network;
     MemoryStore store;
     MemoryPreferences preferences;
@@ -296,6 +306,105 @@ TEST_F(Tabs, TheListTitleTakesTheNameWithOnePlus)
         pocket.name = name;
         tabs.save(pocket);
         EXPECT_EQ(tabs.listTitle(), title) << name.toStdString();
+    }
+}
+
+TEST_F(Tabs, TheWatcherFollowsTheComputerToANewAddress)
+{
+    set(Computer::On);
+    startWatcher();
+    ASSERT_TRUE(tabs.online());
+    ASSERT_EQ(home.pocket()->door, computer.door());
+    const QString oldDoor = computer.door();
+
+    // The same computer (its key, its words, the phone it admitted) now
+    // answers at another address of the Wi-Fi; the old address stays on the
+    // machine, so a request still sent there would show in its log.
+    HouseholdComputer moved{{QStringLiteral("--seal-key"), sealKeyFile(), QStringLiteral("--listen"), QStringLiteral("127.0.0.2")}};
+    ASSERT_TRUE(moved.started());
+    ASSERT_NE(moved.door(), oldDoor);
+    ASSERT_TRUE(admitPhoneAt(network, moved.door(), *home.pocket()).ok());
+    wifi.computer = moved.door();
+    const qsizetype oldRequests = computer.log().size();
+    wifi.probed.clear();
+
+    // Within the minute: only the new address makes this refresh due.
+    nextTurn();
+    ASSERT_GE(wifi.probed.size(), 2);
+    EXPECT_EQ(wifi.probed.first(), oldDoor) << "the remembered door is asked first";
+    EXPECT_TRUE(wifi.probed.contains(HouseholdWifi::gateway)) << "then the search";
+    EXPECT_EQ(home.pocket()->door, moved.door());
+    EXPECT_TRUE(tabs.online());
+    EXPECT_EQ(tabs.status(), u"Platform on this phone");
+    EXPECT_EQ(carriesOn(moved), 1);
+    // The sealed copy remembers the new door too.
+    home.sealQueue().waitUntilSettled();
+    const auto sealed = vault.openVault(QStringLiteral("a long passcode"));
+    ASSERT_TRUE(sealed.ok());
+    EXPECT_EQ(sealed->door, moved.door());
+
+    // From now on the new door is asked first, and answers: no search.
+    keepNote(QStringLiteral("fetch the parcel"));
+    wifi.probed.clear();
+    nextTurn();
+    EXPECT_EQ(wifi.probed, QStringList{moved.door()});
+    EXPECT_EQ(notesOn(moved, QStringLiteral("fetch the parcel")), 1);
+    EXPECT_TRUE(home.pocket()->outbox.isEmpty());
+    EXPECT_EQ(computer.log().size(), oldRequests) << "nothing went to the old address after the move";
+}
+
+TEST_F(Tabs, AUserLookThatFindsNothingGoesBackToTheList)
+{
+    struct Case {
+        Computer away;
+        int waiting;
+        QString status;
+    };
+    const Case cases[] = {
+        {Computer::Off, 0, QStringLiteral("Computer off · copy on this phone")},
+        {Computer::Silent, 2, QStringLiteral("Computer off · 2 waiting")},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(index++);
+        // Online, with the platform on the home tab.
+        set(Computer::On);
+        tabs.look();
+        ASSERT_TRUE(eventually([&] { return !tabs.busy(); }));
+        ASSERT_TRUE(tabs.platformShown());
+        ASSERT_EQ(tabs.homeTabTitle(), u"Orbin");
+        for (int i = 0; i < c.waiting; ++i)
+            keepNote(QStringLiteral("note %1").arg(i));
+
+        set(c.away);
+        tabs.look();
+        const int revision = tabs.revision();
+        if (c.away == Computer::Silent) {
+            // The silent computer holds the search: a second press while it runs starts nothing.
+            EXPECT_TRUE(tabs.busy());
+            EXPECT_EQ(tabs.lookTitle(), u"Looking…");
+            EXPECT_EQ(tabs.status(), u"Looking on this Wi-Fi");
+            tabs.look();
+            EXPECT_EQ(tabs.revision(), revision);
+        }
+        ASSERT_TRUE(eventually([&] { return !tabs.busy(); }));
+        EXPECT_FALSE(tabs.online());
+        EXPECT_EQ(tabs.status(), c.status);
+        EXPECT_FALSE(tabs.platformShown());
+        EXPECT_EQ(tabs.homeTabTitle(), u"Copy");
+        EXPECT_EQ(tabs.lookTitle(), u"Look for the computer");
+        EXPECT_EQ(tabs.waitingCount(), c.waiting);
+
+        // The button works again: the next look finds the computer and sends what waits.
+        set(Computer::On);
+        tabs.look();
+        EXPECT_TRUE(tabs.busy());
+        EXPECT_EQ(tabs.revision(), revision + 1);
+        ASSERT_TRUE(eventually([&] { return !tabs.busy(); }));
+        EXPECT_TRUE(tabs.online());
+        EXPECT_TRUE(tabs.platformShown());
+        EXPECT_EQ(tabs.status(), u"Platform on this phone");
+        EXPECT_TRUE(home.pocket()->outbox.isEmpty());
     }
 }
 

@@ -140,4 +140,49 @@ TEST_F(HomeScreens, RightPasscodeOpensTheCopyAndHoldsItsKey)
     screenshot("open-copy");
 }
 
+TEST_F(HomeScreens, UnlockedThroughItsFieldAndButton)
+{
+    sealCopy(QStringLiteral("right one"));
+    deviceKeySlot().write(std::nullopt);
+    showHome();
+    auto *model = find("unlockModel");
+    ASSERT_NE(model, nullptr);
+    QQuickItem *button = ui.named(QStringLiteral("Unlock"));
+    ASSERT_NE(button, nullptr);
+
+    // A wrong passcode, typed key by key and sent with the button, as a screen reader user would.
+    ASSERT_TRUE(ui.type(QStringLiteral("Passcode"), QStringLiteral("wrong one")));
+    EXPECT_EQ(model->property("pass").toString(), u"wrong one");
+    // Return in the field starts nothing.
+    const int readsBefore = store.readsOf(account::vault);
+    QTest::keyClick(window, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->property("busy").toBool());
+    EXPECT_EQ(store.readsOf(account::vault), readsBefore);
+
+    ASSERT_TRUE(QmlWindow::press(button));
+    EXPECT_EQ(button->property("text").toString(), u"Opening…");
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_TRUE(eventually([&] { return ui.named(QStringLiteral("That passcode does not open this phone.")) != nullptr; }));
+    QQuickItem *field = ui.named(QStringLiteral("Passcode"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("text").toString(), u"wrong one");
+    EXPECT_EQ(button->property("text").toString(), u"Unlock");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(view->screen(), HomeView::Unlock);
+
+    // The right one, in the same window.
+    ASSERT_TRUE(ui.clear(QStringLiteral("Passcode")));
+    ASSERT_TRUE(ui.type(QStringLiteral("Passcode"), QStringLiteral("right one")));
+    EXPECT_EQ(model->property("pass").toString(), u"right one");
+    ASSERT_TRUE(QmlWindow::press(button));
+    ASSERT_TRUE(eventually([&] { return find("tabsPage") != nullptr; }));
+    EXPECT_EQ(view->screen(), HomeView::Tabs);
+    EXPECT_EQ(home->passcode(), u"right one");
+    EXPECT_EQ(home->pocket()->name, u"ann");
+    EXPECT_FALSE(home->online());
+    ASSERT_TRUE(deviceKeySlot().read().has_value());
+    EXPECT_EQ(deviceKeySlot().read()->publicB64, home->pocket()->devicePublic);
+}
+
 } // namespace

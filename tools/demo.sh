@@ -12,53 +12,22 @@ set -euo pipefail
 build=$(realpath -m "${1:-$(dirname "$0")/../build}")
 app_bin=$build/app/orbin-phone
 computer_bin=$build/tools/household/orbin-household
+household_net=$(dirname "$0")/netns/household-net.sh
 port=4782
 
 say() { printf 'demo: %s\n' "$*"; }
 refuse() { printf 'demo: %s\n' "$*" >&2; exit 1; }
 
-# --- The two namespaces and the cable between them --------------------------
-# Both ends of the cable are made inside the namespaces, so the host never
-# holds either of them, and neither namespace has a route anywhere else: the
-# app's search sees one private address of its own, the computer's, and
-# nothing it sends can reach the machine's real networks.
+# The two namespaces and the cable between them (tools/netns/household-net.sh):
+# neither namespace has a route anywhere else, so the app's search sees one
+# private address of its own, the computer's, and nothing it sends can reach
+# the machine's real networks.
 demo_tag=$$
 computer_ns=orbin-demo-computer-$demo_tag
 app_ns=orbin-demo-app-$demo_tag
-subnet=192.168.232
-computer_address=$subnet.1 # among the first hosts the app asks
-app_address=$subnet.2
-
-netns_up() {
-  ip netns add "$computer_ns"
-  ip netns add "$app_ns"
-  ip -n "$computer_ns" link add cable type veth peer name cable netns "$app_ns"
-  ip -n "$computer_ns" addr add "$computer_address/24" dev cable
-  ip -n "$app_ns" addr add "$app_address/24" dev cable
-  local ns
-  for ns in "$computer_ns" "$app_ns"; do
-    ip -n "$ns" link set lo up
-    ip -n "$ns" link set cable up
-  done
-}
-
-# Ends whatever still runs inside a namespace (a helper the app started, say),
-# then deletes it; deleting a namespace takes its end of the cable with it.
-netns_down() {
-  local ns pids
-  for ns in "$app_ns" "$computer_ns"; do
-    ip netns list | awk '{print $1}' | grep -qx "$ns" || continue
-    for _ in $(seq 50); do
-      pids=$(ip netns pids "$ns" 2>/dev/null || true)
-      [ -n "$pids" ] || break
-      # shellcheck disable=SC2086 # one id per word
-      kill $pids 2>/dev/null || true
-      sleep 0.1
-    done
-    ip netns del "$ns"
-  done
-}
-# -----------------------------------------------------------------------------
+network=192.168.232.0/24
+computer_host=1 # among the first hosts the app asks
+app_host=2
 
 [ "$(id -u)" -eq 0 ] || refuse "making network namespaces needs root; run it through sudo, keeping your display:
   sudo --preserve-env=DISPLAY,WAYLAND_DISPLAY,XAUTHORITY,XDG_RUNTIME_DIR $0 ${1:-}"
@@ -70,7 +39,9 @@ done
 [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] ||
   refuse "no display: DISPLAY or WAYLAND_DISPLAY is not set (sudo drops them unless told to keep them, as above)"
 
-# The app runs as the person who called sudo, so that their display lets it in.
+# The app and the computer run as the person who called sudo: the app so that
+# their display lets it in, both so that nothing the demo starts keeps root
+# (only the namespaces need it).
 run_as_uid=${SUDO_UID:-0}
 run_as_gid=${SUDO_GID:-0}
 if [ -n "${SUDO_USER:-}" ] && [ "$run_as_uid" -ne 0 ]; then
@@ -92,22 +63,45 @@ fi
 scratch=""
 computer_pid=""
 app_pid=""
-cleanup() {
-  trap - EXIT INT TERM
-  local pid
-  for pid in $app_pid $computer_pid; do
-    kill "$pid" 2>/dev/null || true
+
+# Ends the given processes: TERM, then KILL for any still running after five
+# seconds (one that ignores TERM, or hangs on its way out).
+stop_processes() {
+  [ $# -gt 0 ] || return 0
+  local pid running
+  kill -TERM "$@" 2>/dev/null || true
+  for _ in $(seq 50); do
+    running=""
+    for pid in "$@"; do
+      ! kill -0 "$pid" 2>/dev/null || running=1
+    done
+    [ -n "$running" ] || break
+    sleep 0.1
   done
-  for pid in $app_pid $computer_pid; do
+  kill -KILL "$@" 2>/dev/null || true
+  for pid in "$@"; do
     wait "$pid" 2>/dev/null || true
   done
-  netns_down
+}
+
+cleanup() {
+  # Once cleaning has begun, a second Ctrl+C (or a TERM) must not cut it
+  # short and leave namespaces behind; what it starts ignores them too, and
+  # every step is bounded.
+  trap '' INT TERM
+  trap - EXIT
+  local pids=()
+  [ -z "$app_pid" ] || pids+=("$app_pid")
+  [ -z "$computer_pid" ] || pids+=("$computer_pid")
+  stop_processes "${pids[@]}"
+  # Whatever still runs inside (a helper the app started), then the namespaces.
+  "$household_net" down "$computer_ns" "$app_ns" || true
   [ -z "$scratch" ] || rm -rf "$scratch"
   say "removed the namespaces, the processes and the app's private folders"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'trap "" INT TERM; exit 130' INT
+trap 'trap "" INT TERM; exit 143' TERM
 
 scratch=$(mktemp -d /tmp/orbin-demo.XXXXXX)
 chmod 0755 "$scratch"
@@ -116,11 +110,15 @@ mkdir -p "$app_home" "$scratch/runtime"
 chmod 0700 "$app_home" "$scratch/runtime"
 chown "$run_as_uid:$run_as_gid" "$app_home" "$scratch/runtime"
 
-netns_up
+addresses=$("$household_net" up "$computer_ns" "$app_ns" "$network" "$computer_host" "$app_host") ||
+  refuse "the network namespaces could not be made"
+read -r computer_address app_address <<<"$addresses"
 
 # Listening on every address of its namespace means the cable and its own
 # loopback, where its controls answer.
-ip netns exec "$computer_ns" "$computer_bin" --listen 0.0.0.0 --port "$port" >"$scratch/computer.log" 2>&1 &
+ip netns exec "$computer_ns" setpriv --reuid="$run_as_uid" --regid="$run_as_gid" --init-groups \
+  env -i PATH=/usr/bin:/bin LANG="${LANG:-C.UTF-8}" \
+  "$computer_bin" --listen 0.0.0.0 --port "$port" >"$scratch/computer.log" 2>&1 &
 computer_pid=$!
 for _ in $(seq 100); do
   grep -q '^listening on' "$scratch/computer.log" && break

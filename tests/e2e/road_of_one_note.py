@@ -17,9 +17,12 @@ import argparse
 import ctypes
 import json
 import os
+import secrets
 import shutil
 import signal
+import socket
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -136,16 +139,25 @@ class Road:
         if shutil.which("Xvfb") is None:
             raise Skip("Xvfb is not installed, so the app has no screen")
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        # The app runs as root: its screen takes only clients holding this
+        # run's cookie, so no other user of the machine can read it or type
+        # into it through the screen's socket in /tmp.
+        cookie = secrets.token_bytes(16)
+        server_auth = os.path.join(self.work, "xvfb-auth")
+        write_xauth(server_auth, b"", cookie)
         read_end, write_end = os.pipe()
         # Phone-sized, so the pointer, at the centre, rests on the app's window.
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "400x860x24", "-nolisten", "tcp", "-noreset"],
-                   pass_fds=(write_end,))
+        self.start(["Xvfb", "-displayfd", str(write_end), "-auth", server_auth, "-screen", "0", "400x860x24",
+                    "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as displays:
             number = read_line(displays, 20)
         if not number.isdigit():
             raise Skip("Xvfb could not start a screen")
         self.display = f":{number}"
+        client_auth = os.path.join(self.work, "Xauthority")
+        write_xauth(client_auth, number.encode(), cookie)
+        refuses_strangers(self.display, self.work)
 
         home = os.path.join(self.work, "home")
         runtime = os.path.join(self.work, "run")
@@ -159,6 +171,7 @@ class Road:
             "XDG_CONFIG_HOME": os.path.join(home, ".config"),
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "DISPLAY": self.display,
+            "XAUTHORITY": client_auth,
         })
         env.pop("WAYLAND_DISPLAY", None)
         bus = os.path.join(runtime, "bus")
@@ -230,6 +243,7 @@ class Road:
     # ---- teardown -------------------------------------------------------------
 
     def tear_down(self):
+        ignore_stops()
         if self.app is not None and self.app.poll() is None:
             stop(self.app)
         for process in reversed(self.started):
@@ -244,19 +258,72 @@ class Road:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def stop(process):
-    """Ends one started process and whatever it started in its own session."""
-    if process.poll() is not None:
-        return
+def write_xauth(path, display_number, cookie):
+    """An X authority file (0600) granting the cookie for the display
+    number (b"" is any): as a local entry for this host, which python-xlib
+    reads, and as a wildcard one, which libXau prefers."""
+    def counted(field):
+        return struct.pack(">H", len(field)) + field
+
+    def entry(family, address):
+        return struct.pack(">H", family) + b"".join(counted(f) for f in (address, display_number, b"MIT-MAGIC-COOKIE-1", cookie))
+    family_local, family_wild = 256, 0xFFFF
+    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(descriptor, "wb") as file:
+        file.write(entry(family_local, socket.gethostname().encode()) + entry(family_wild, b""))
+
+
+def refuses_strangers(display, work):
+    """Fails unless a client without the cookie is turned away by the screen."""
+    empty = os.path.join(work, "no-cookie")
+    open(empty, "wb").close()
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "XAUTHORITY": empty}
+    knock = ("import sys\n"
+             "from Xlib import display, error\n"
+             "try:\n"
+             f"    display.Display({display!r})\n"
+             "except error.DisplayConnectionError as why:\n"
+             "    print(why)\n"
+             "    sys.exit(3)\n")
+    stranger = subprocess.run([sys.executable, "-c", knock], env=env, capture_output=True, text=True, timeout=30)
+    if stranger.returncode == 0:
+        raise Failure(f"the screen {display} lets in a client without its cookie")
+    if stranger.returncode != 3:
+        raise Failure(f"could not knock on the screen {display} without its cookie: {stranger.stderr.strip()}")
+    said = stranger.stdout.strip().splitlines()
+    log(f"  the screen turns away a client without its cookie: {said[-1] if said else 'refused'}")
+
+
+def stop(process, grace=10):
+    """Ends one started process and whatever it started in its own session:
+    TERM first, then KILL for whatever still runs after the grace period
+    (a process may ignore TERM, or its leader may be gone before its helpers)."""
+    group = process.pid
     try:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(10)
-    except (ProcessLookupError, subprocess.TimeoutExpired):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        os.killpg(group, signal.SIGTERM)
+    except ProcessLookupError:
         process.wait()
+        return
+    deadline = time.monotonic() + grace
+    while time.monotonic() < deadline:
+        process.poll()  # reaps the leader, whose zombie would keep the group alive
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.05)
+    try:
+        os.killpg(group, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+def ignore_stops():
+    """From here on neither Ctrl+C nor a TERM (a second one, ctest's time-out)
+    can cut the cleaning short; what is started meanwhile ignores them too."""
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
 
 
 def read_line(stream, bound):
@@ -625,8 +692,7 @@ def main():
     # A stop from outside (ctest's time-out) still takes the namespaces down.
     def stopped(number, _frame):
         # Once is enough: a second stop must not cut the cleaning short.
-        signal.signal(signal.SIGTERM, signal.SIG_IGN)
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        ignore_stops()
         raise Failure(f"stopped from outside ({signal.Signals(number).name})")
     signal.signal(signal.SIGTERM, stopped)
     signal.signal(signal.SIGINT, stopped)

@@ -16,6 +16,19 @@
 #include <QCoroTask>
 
 /**
+ * Joins and registers a phone with the computer at `door` under the phone's
+ * mac, name and device key (which the slot must hold, for the signature);
+ * the name the computer gave it.
+ */
+inline Result<QString> admitPhoneAt(QNetworkAccessManager &network, const QString &door, const Pocket &phone)
+{
+    const auto joined = QCoro::waitFor(requestJoin(network, door, phone.mac));
+    if (!joined)
+        return joined.error();
+    return QCoro::waitFor(registerPhone(network, door, phone.mac, phone.name, phone.devicePublic));
+}
+
+/**
  * The copy of a phone the computer at `door` has joined and registered under
  * `name`: mac, name, door and the device key, the key also in the slot. Its
  * devicePublic is empty when the computer refused the phone.
@@ -31,8 +44,7 @@ inline Pocket registeredPhone(QNetworkAccessManager &network, const QString &doo
     phone.devicePrivate = key.devicePrivate;
     phone.devicePublic = key.devicePublic;
     installDeviceKey(phone);
-    const auto joined = QCoro::waitFor(requestJoin(network, door, mac));
-    const auto admitted = joined ? QCoro::waitFor(registerPhone(network, door, mac, name, key.devicePublic)) : Result<QString>(joined.error());
+    const auto admitted = admitPhoneAt(network, door, phone);
     if (!admitted) {
         phone.devicePublic.clear();
         return phone;

@@ -28,6 +28,8 @@ public:
     /** The computer's loopback address while it is on this Wi-Fi; empty when it is away. */
     QString computer;
     int probes = 0;
+    /** Every door asked, in order. */
+    QStringList probed;
     /** Where the search finds the computer. */
     static inline const QString gateway = QStringLiteral("http://192.168.77.1:4782");
 
@@ -36,6 +38,7 @@ public:
     QCoro::Task<std::optional<FoundDoor>> probe(QString door, QString expectedPublic, QPointer<Cancellation> cancellation) override
     {
         ++probes;
+        probed.append(door);
         if (computer.isEmpty() || (door != gateway && door != computer))
             co_return std::nullopt;
         co_return co_await probeComputer(m_network, computer, expectedPublic, cancellation);

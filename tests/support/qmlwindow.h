@@ -95,6 +95,18 @@ ApplicationWindow {
         return true;
     }
 
+    /** Empties the field read out under this name, as a person would (select all, delete); false when there is none. */
+    bool clear(const QString &field) const
+    {
+        QQuickItem *item = named(field);
+        if (!item)
+            return false;
+        item->forceActiveFocus();
+        QTest::keySequence(window, QKeySequence::SelectAll);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        return true;
+    }
+
     template<typename T = QObject>
     T *find(const char *objectName) const
     {
@@ -104,12 +116,14 @@ ApplicationWindow {
     /** The first visible item a screen reader reads out under this name. */
     QQuickItem *named(const QString &name) const { return named(window->contentItem(), name); }
 
+    /** How many visible controls a screen reader reads out under this name and can press. */
+    int buttons(const QString &name) const { return buttons(window->contentItem(), name); }
+
     /** Presses the item the way a screen reader does; false when it offers no press. */
     static bool press(QQuickItem *item)
     {
         QAccessibleInterface *readOut = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-        if (!readOut || !readOut->actionInterface()
-            || !readOut->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+        if (!pressable(readOut))
             return false;
         readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         return true;
@@ -155,6 +169,23 @@ private:
                 return found;
         }
         return nullptr;
+    }
+
+    static bool pressable(QAccessibleInterface *readOut)
+    {
+        return readOut && readOut->actionInterface()
+            && readOut->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+    }
+
+    static int buttons(QQuickItem *item, const QString &name)
+    {
+        if (!item->isVisible())
+            return 0;
+        QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
+        int found = pressable(readOut) && readsOut(readOut, name) ? 1 : 0;
+        for (QQuickItem *child : item->childItems())
+            found += buttons(child, name);
+        return found;
     }
 
     /** Its name; for a password field, which Qt leaves unnamed, its description. */

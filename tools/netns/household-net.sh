@@ -14,7 +14,8 @@
 # once). "up" prints "COMPUTER_ADDRESS PHONE_ADDRESS" on success, removes
 # whatever it made on failure, and fails when either namespace exists already.
 # "down" stops what still runs inside the namespaces (started by the caller,
-# which made them) and removes them; a namespace already gone is no error.
+# which made them; TERM, then KILL after five seconds) and removes them; a
+# namespace already gone is no error, and Ctrl+C does not interrupt it.
 # Both need root (or CAP_NET_ADMIN and CAP_SYS_ADMIN).
 set -uo pipefail
 
@@ -23,22 +24,27 @@ usage() {
   exit 2
 }
 
-# Ends every process still inside namespace $1: politely, then for good.
+# Ends every process still inside namespace $1: politely, then, for whatever
+# still runs after five seconds (a process that ignores TERM), for good.
 stop_inside() {
-  local ns=$1 pids
-  pids=$(ip netns pids "$ns" 2>/dev/null) || return 0
-  [ -n "$pids" ] || return 0
-  kill -TERM $pids 2>/dev/null
+  local ns=$1 pids=()
+  mapfile -t pids < <(ip netns pids "$ns" 2>/dev/null)
+  [ ${#pids[@]} -gt 0 ] || return 0
+  kill -TERM "${pids[@]}" 2>/dev/null
   for _ in $(seq 50); do
-    pids=$(ip netns pids "$ns" 2>/dev/null)
-    [ -n "$pids" ] || return 0
+    mapfile -t pids < <(ip netns pids "$ns" 2>/dev/null)
+    [ ${#pids[@]} -gt 0 ] || return 0
     sleep 0.1
   done
-  kill -KILL $pids 2>/dev/null
+  kill -KILL "${pids[@]}" 2>/dev/null
   return 0
 }
 
 down() {
+  # Once taking down has begun, Ctrl+C or a TERM (the caller's own, or a
+  # second one) must not leave a namespace behind: what this starts ignores
+  # them too, and the whole of it is bounded by the grace period above.
+  trap '' INT TERM
   local ns
   for ns in "$@"; do
     ip netns list 2>/dev/null | awk -v ns="$ns" '$1 == ns { found = 1 } END { exit !found }' || continue

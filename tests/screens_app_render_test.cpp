@@ -135,4 +135,45 @@ TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)
     EXPECT_NE(waitFor(QStringLiteral("milk and eggs")), nullptr);
 }
 
+TEST_F(AppWindow, ARowOpenedOnlineShowsThePlatformAtItsPath)
+{
+    QNetworkAccessManager network;
+    Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("+ann"));
+    const auto found = QCoro::waitFor(probeComputer(network, computer.door(), QString()));
+    ASSERT_TRUE(found.has_value());
+    phone.sealPublic = found->publicKey;
+    services = std::make_unique<ScreenServices>(vault);
+    services->wifi.computer = computer.door();
+    services->home.onOpen(phone, QStringLiteral("a long passcode"));
+    ASSERT_TRUE(ui.load());
+    // The watcher's first turn finds the computer and brings the directory with its pages.
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !services->home.pocket()->directory.isEmpty(); }));
+    const DirRow row = services->home.pocket()->directory.first();
+    ASSERT_TRUE(row.href.startsWith(u'/')) << row.href.toStdString();
+
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Saved copy"))));
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Pages"))));
+    QQuickItem *rowButton = waitFor(row.title);
+    ASSERT_NE(rowButton, nullptr);
+    ASSERT_TRUE(QmlWindow::press(rowButton));
+
+    // The platform at the row's page is what shows: no place page left over it.
+    auto *view = ui.find<QQuickItem>("platformView");
+    ASSERT_TRUE(eventually([&] { return view = ui.find<QQuickItem>("platformView"), view && view->isVisible(); }));
+    const QString page = computer.door() + row.href;
+    ASSERT_TRUE(eventually([&] {
+        return !view->property("loading").toBool()
+            && ui.inPage(view, QStringLiteral("location.href + ' ' + document.readyState")).toString() == page + QStringLiteral(" complete");
+    })) << view->property("url").toString().toStdString();
+    EXPECT_EQ(ui.named(QStringLiteral("Pages")), nullptr);
+    EXPECT_EQ(ui.named(row.title), nullptr);
+    EXPECT_EQ(ui.find<QQuickItem>("homeStack")->property("depth").toInt(), 1);
+    EXPECT_NE(ui.named(QStringLiteral("Saved copy")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("Platform")), nullptr);
+    EXPECT_FALSE(ui.find<QQuickItem>("platformFailure")->isVisible());
+    EXPECT_EQ(services->tabs.section(), 0);
+    EXPECT_EQ(services->tabs.platformPath(), row.href);
+}
+
 } // namespace

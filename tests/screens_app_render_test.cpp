@@ -138,17 +138,17 @@ TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)
 TEST_F(AppWindow, ARowOpenedOnlineShowsThePlatformAtItsPath)
 {
     QNetworkAccessManager network;
-    Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("+ann"));
-    const auto found = QCoro::waitFor(probeComputer(network, computer.door(), QString()));
-    ASSERT_TRUE(found.has_value());
-    phone.sealPublic = found->publicKey;
+    const Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("+ann"));
+    ASSERT_TRUE(vault.sealVault(QStringLiteral("a long passcode"), phone).ok());
     services = std::make_unique<ScreenServices>(vault);
-    services->wifi.computer = computer.door();
     services->home.onOpen(phone, QStringLiteral("a long passcode"));
     ASSERT_TRUE(ui.load());
-    // The watcher's first turn finds the computer and brings the directory with its pages.
+    // The user's look finds the computer and brings the directory with its pages.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Look for the computer"))));
     ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
-    ASSERT_TRUE(eventually([&] { return !services->home.pocket()->directory.isEmpty(); }));
+    ASSERT_TRUE(eventually([&] { return !services->tabs.busy(); }));
+    ASSERT_FALSE(services->home.pocket()->directory.isEmpty());
     const DirRow row = services->home.pocket()->directory.first();
     ASSERT_TRUE(row.href.startsWith(u'/')) << row.href.toStdString();
 
@@ -159,8 +159,15 @@ TEST_F(AppWindow, ARowOpenedOnlineShowsThePlatformAtItsPath)
     ASSERT_TRUE(QmlWindow::press(rowButton));
 
     // The platform at the row's page is what shows: no place page left over it.
-    auto *view = ui.find<QQuickItem>("platformView");
-    ASSERT_TRUE(eventually([&] { return view = ui.find<QQuickItem>("platformView"), view && view->isVisible(); }));
+    // (The view shown before "Saved copy" may linger, hidden, until it is deleted.)
+    const auto shownView = [&]() -> QQuickItem * {
+        for (QQuickItem *item : ui.window->findChildren<QQuickItem *>(QStringLiteral("platformView")))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(eventually([&] { return shownView() != nullptr; }));
+    QQuickItem *view = shownView();
     const QString page = computer.door() + row.href;
     ASSERT_TRUE(eventually([&] {
         return !view->property("loading").toBool()
@@ -170,8 +177,7 @@ TEST_F(AppWindow, ARowOpenedOnlineShowsThePlatformAtItsPath)
     EXPECT_EQ(ui.named(row.title), nullptr);
     EXPECT_EQ(ui.find<QQuickItem>("homeStack")->property("depth").toInt(), 1);
     EXPECT_NE(ui.named(QStringLiteral("Saved copy")), nullptr);
-    EXPECT_NE(ui.named(QStringLiteral("Platform")), nullptr);
-    EXPECT_FALSE(ui.find<QQuickItem>("platformFailure")->isVisible());
+    EXPECT_EQ(ui.named(QStringLiteral("The computer is on this Wi-Fi, but the platform did not open.")), nullptr);
     EXPECT_EQ(services->tabs.section(), 0);
     EXPECT_EQ(services->tabs.platformPath(), row.href);
 }

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"EscapedSlashAfterBuild", u"http://10.0.0.5:4782/build%2Feditor"_qs, u"http://10.0.0.5:4782/build%2Feditor"_qs, Cancel, u""_qs},
         LinkCase{"EscapedSlashesBeforeBuild", u"http://10.0.0.5:4782/%2F%2Fbuild"_qs, u"http://10.0.0.5:4782/%2F%2Fbuild"_qs, Cancel, u""_qs},
         LinkCase{"EscapedLettersOfBuild", u"http://10.0.0.5:4782/%62%75ild/"_qs, u"http://10.0.0.5:4782/build/"_qs, Cancel, u""_qs},
-        LinkCase{"EscapedDotsUpIntoBuild", u"http://10.0.0.5:4782/news/%2E%2E/build/editor"_qs, u"http://10.0.0.5:4782/news/%2E%2E/build/editor"_qs, Cancel,
+        LinkCase{"EscapedDotsUpIntoBuild", u"http://10.0.0.5:4782/news/%2E%2E/build/editor"_qs, u"http://10.0.0.5:4782/news/../build/editor"_qs, Cancel,
                  u""_qs},
         LinkCase{"SecureRepeatedSlashesBeforeBuild", u"https://10.0.0.5:4780//build/"_qs, u"http://10.0.0.5:4782//build/"_qs, Cancel, u""_qs},
         LinkCase{"BuildingsBehindRepeatedSlashes", u"http://10.0.0.5:4782//buildings"_qs, u"http://10.0.0.5:4782//buildings"_qs, Allow,

@@ -62,12 +62,14 @@ QList<std::function<void()>> Faults::release(const QString &path)
 {
     m_rules.removeIf([&](const Rule &rule) { return rule.kind == Kind::Hold && (path.isEmpty() || rule.path == path); });
     QList<std::function<void()>> answers;
-    m_parked.removeIf([&](Parked &parked) {
-        if (!path.isEmpty() && !matches(path, parked.path))
-            return false;
-        answers.append(std::move(parked.answer));
-        return true;
-    });
+    QList<Parked> still;
+    for (Parked &parked : m_parked) {
+        if (path.isEmpty() || matches(path, parked.path))
+            answers.append(std::move(parked.answer));
+        else
+            still.append(std::move(parked));
+    }
+    m_parked = std::move(still);
     return answers;
 }
 

@@ -15,6 +15,11 @@ constexpr int abortedNavigation = -3;
 
 bool isCancellation(const QWebEngineLoadingInfo &info)
 {
+    // A load that ends uncommitted without any error (one replaced by a load
+    // of the same address, as a page's window.open answered in this view can
+    // be) is reported as failed with no error at all: nothing failed either.
+    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain)
+        return true;
     return info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain && info.errorCode() == abortedNavigation;
 }
 

@@ -541,13 +541,20 @@ def walk(road):
     wait_until(lambda: screen.in_page(phone_note), 60, f'the platform page\'s "{phone_note}" read out')
     if screen.in_page("Page editor"):
         raise Failure("the screen reader reads the computer's own navigation, which the phone hides")
-    link = wait_until(lambda: screen.in_page("Buildings", screen.pyatspi.ROLE_LINK), 30, 'the page\'s link "Buildings"')
-    link.press()
-    buildings = "The house, the shed and the garage, with their keys and meters."
-    wait_until(lambda: screen.in_page(buildings), 60, f'the linked page\'s "{buildings}" read out')
-    asked = [r for r in road.computer("GET", "/control/log")["requests"] if r["path"] == "/buildings"]
+    # The page links its calendar on the computer's secure port: the view follows it on plain HTTP.
+    link = wait_until(lambda: screen.in_page("Calendar", screen.pyatspi.ROLE_LINK), 30, 'the page\'s link "Calendar"')
+    if "Press" in link.actions():
+        link.press()
+    else:
+        # The web view offers a link's focus, not its press: the screen
+        # reader moves there and Return follows it, as its user would.
+        link.press()
+        wait_until(lambda: focused(link, screen.pyatspi), 10, 'the link "Calendar" to take the keyboard')
+        screen.pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, screen.pyatspi.KEY_SYM)  # Return
+    wait_until(lambda: screen.in_page("Calendar", screen.pyatspi.ROLE_HEADING), 60, 'the linked page\'s heading "Calendar" read out')
+    asked = [r for r in road.computer("GET", "/control/log")["requests"] if r["path"] == "/calendar"]
     if len(asked) != 1 or asked[0]["status"] != 200:
-        raise Failure(f"the computer was asked for /buildings {len(asked)} times: {asked}")
+        raise Failure(f"the computer was asked for /calendar {len(asked)} times: {asked}")
     road.screenshot("platform-link-followed")
 
     log("3. The computer stops answering; the watcher notices")

@@ -547,26 +547,12 @@ def walk(road):
         link.press()
     else:
         # The web view offers a link's focus, not its press: the screen
-        # reader moves there and clicks where the link is, as its own
-        # click command does.
+        # reader moves there and Return follows it, as its user would. The
+        # keys go to the view once it has been touched (on a blank spot).
+        screen.pyatspi.Registry.generateMouseEvent(200, 700, "b1c")
         link.press()
         wait_until(lambda: focused(link, screen.pyatspi), 10, 'the link "Calendar" to take the focus')
-        pyatspi = screen.pyatspi
-        desktop = pyatspi.DESKTOP_COORDS
-        box = link.accessible.queryComponent().getExtents(desktop)
-        # The page's places come relative to the document; where the document
-        # is not placed where its view is, the view's place is added.
-        document = link.accessible
-        while document is not None and document.getRole() not in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME):
-            document = document.parent
-        dx = dy = 0
-        if document is not None and document.parent is not None:
-            page = document.queryComponent().getExtents(desktop)
-            view = document.parent.queryComponent().getExtents(desktop)
-            dx, dy = view.x - page.x, view.y - page.y
-        x, y = box.x + dx + box.width // 2, box.y + dy + box.height // 2
-        log(f"  the link is at {box.x},{box.y} {box.width}x{box.height} in its document; clicked at {x},{y}")
-        pyatspi.Registry.generateMouseEvent(x, y, "b1c")
+        screen.pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, screen.pyatspi.KEY_SYM)  # Return
     wait_until(lambda: screen.in_page("Calendar", screen.pyatspi.ROLE_HEADING), 60, 'the linked page\'s heading "Calendar" read out')
     screen.pyatspi.Registry.generateMouseEvent(388, 500, screen.pyatspi.MOUSE_ABS)  # back to the blank edge
     asked = [r for r in road.computer("GET", "/control/log")["requests"] if r["path"] == "/calendar"]

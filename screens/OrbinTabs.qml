@@ -16,6 +16,15 @@ Page {
     Component.onCompleted: TabScreen.start()
     Component.onDestruction: TabScreen.stop()
 
+    // A row opened on a place page shows the platform on the home tab: the
+    // place pages pushed over the home content go, or the platform would
+    // load unseen beneath them.
+    Connections {
+        target: TabScreen
+        // Later, not inside the press on the page that goes.
+        function onPlatformOpened() { Qt.callLater(homeStack.popToHome) }
+    }
+
     // Each tab keeps its own stack of pages; only the selected one shows.
     // Every stack always has the whole area, so showing one never resizes
     // it: Qt 6.4's layouts could crash rearranging, at that moment, a page
@@ -29,6 +38,7 @@ Page {
             anchors.fill: parent
             visible: TabScreen.section === 0
             initialItem: homeContent
+            function popToHome() { homeStack.pop(null, StackView.Immediate) }
         }
         StackView {
             anchors.fill: parent

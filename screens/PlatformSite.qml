@@ -30,8 +30,9 @@ Item {
         objectName: "platformView"
         anchors.fill: parent
         enabled: !web.failed
-        // The night background shows through until the page paints.
-        backgroundColor: "transparent"
+        // The computer's pages are drawn as they ask: one that sets no
+        // background of its own expects the browser's white, not the app's night.
+        backgroundColor: "white"
         settings.playbackRequiresUserGesture: false
         // The failure panel speaks for a page that did not open.
         settings.errorPageEnabled: false
@@ -44,6 +45,7 @@ Item {
         // No second view: the page opens here, or nowhere.
         onNewWindowRequested: request => web.openNewWindow(request.requestedUrl)
         onLoadingChanged: loadingInfo => web.loadingChanged(loadingInfo)
+        onJavaScriptConsoleMessage: (level, message, lineNumber, sourceID) => web.consoleMessage(message)
         onFeaturePermissionRequested: (securityOrigin, feature) => {
             switch (feature) {
             case WebEngineView.MediaAudioCapture:
@@ -68,6 +70,12 @@ Item {
                 sourceCode: web.hideScript,
                 injectionPoint: WebEngineScript.DocumentReady,
                 worldId: WebEngineScript.MainWorld,
+                runsOnSubFrames: false
+            }, {
+                name: "documentScript",
+                sourceCode: web.documentScript,
+                injectionPoint: WebEngineScript.DocumentReady,
+                worldId: WebEngineScript.ApplicationWorld,
                 runsOnSubFrames: false
             }]
             web.start()

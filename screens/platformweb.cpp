@@ -15,8 +15,25 @@ constexpr int abortedNavigation = -3;
 
 bool isCancellation(const QWebEngineLoadingInfo &info)
 {
+    // A load that ends uncommitted without any error (one replaced by a load
+    // of the same address, as a page's window.open answered in this view can
+    // be) is reported as failed with no error at all: nothing failed either.
+    if (info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain)
+        return true;
     return info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain && info.errorCode() == abortedNavigation;
 }
+
+// WebEngine reports a page the computer answered with an HTTP error (404,
+// 500) as a failed load; the computer answered, and its page shows.
+bool isAnsweredPage(const QWebEngineLoadingInfo &info)
+{
+    return info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+}
+
+// Written by documentScript once the main document is parsed (its pictures
+// may still be coming). It runs in a world of its own, out of the page's
+// reach, so a page's own console cannot silence it.
+constexpr QStringView documentReady = u"orbin:document-ready";
 
 } // namespace
 
@@ -59,6 +76,11 @@ void PlatformWeb::setFailed(bool failed)
 QString PlatformWeb::hideScript() const
 {
     return ::hideScript();
+}
+
+QString PlatformWeb::documentScript() const
+{
+    return QStringLiteral("console.info('%1');").arg(documentReady);
 }
 
 void PlatformWeb::setLoadTimeout(int milliseconds)
@@ -106,6 +128,7 @@ void PlatformWeb::loadingChanged(const QWebEngineLoadingInfo &info)
 {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loadStarted = m_deadline.isActive();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // How WebEngine 6.4 reports a navigation that was stopped, replaced
@@ -119,9 +142,18 @@ void PlatformWeb::loadingChanged(const QWebEngineLoadingInfo &info)
         if (isCancellation(info))
             return;
         m_deadline.stop();
-        setFailed(true);
+        if (!isAnsweredPage(info))
+            setFailed(true);
         return;
     }
+}
+
+void PlatformWeb::consoleMessage(const QString &message)
+{
+    // The time-out is for the computer's answer, not for its last picture:
+    // once the document has come, a slow image never replaces it with the panel.
+    if (message == documentReady && m_loadStarted)
+        m_deadline.stop();
 }
 
 void PlatformWeb::askForMedia(const QUrl &origin, int feature, bool camera, bool microphone)
@@ -154,6 +186,7 @@ void PlatformWeb::update()
 
 void PlatformWeb::load(const QUrl &url)
 {
+    m_loadStarted = false;
     m_deadline.start();
     Q_EMIT loadRequested(url);
 }

@@ -24,6 +24,8 @@ class PlatformWeb : public QObject
     Q_PROPERTY(int attempt READ attempt NOTIFY attemptChanged)
     Q_PROPERTY(bool failed READ failed WRITE setFailed NOTIFY failedChanged)
     Q_PROPERTY(QString hideScript READ hideScript CONSTANT)
+    /** The script that tells, on the console, that a page's main document has come. */
+    Q_PROPERTY(QString documentScript READ documentScript CONSTANT)
     /** How long one load the view was asked for may take, in milliseconds. */
     Q_PROPERTY(int loadTimeout READ loadTimeout WRITE setLoadTimeout NOTIFY loadTimeoutChanged)
     /** Whether the view is loading a page right now; bound to the view. */
@@ -41,6 +43,7 @@ public:
     bool failed() const { return m_coordinator.failed(); }
     void setFailed(bool failed);
     QString hideScript() const;
+    QString documentScript() const;
     int loadTimeout() const { return m_deadline.interval(); }
     void setLoadTimeout(int milliseconds);
     bool asking() const { return !m_questions.isEmpty(); }
@@ -56,6 +59,8 @@ public:
     /** A link or script asked for a window: it opens in this view, if anywhere. */
     Q_INVOKABLE void openNewWindow(const QUrl &url);
     Q_INVOKABLE void loadingChanged(const QWebEngineLoadingInfo &info);
+    /** A line a page (or documentScript) wrote on the console. */
+    Q_INVOKABLE void consoleMessage(const QString &message);
 
     /** A page wants the camera, the microphone or both; the user is asked. */
     Q_INVOKABLE void askForMedia(const QUrl &origin, int feature, bool camera, bool microphone);
@@ -92,6 +97,9 @@ private:
     Coordinator m_coordinator{{}, {}, 0};
     bool m_started = false;
     bool m_viewLoading = false;
+    // The view has started the load the deadline runs for, so a document
+    // that comes now is that load's and not the one it replaced.
+    bool m_loadStarted = false;
     QTimer m_deadline;
     QList<MediaQuestion> m_questions;
 };

@@ -157,6 +157,7 @@ void TabScreen::onOpen(QString path)
     m_showingCopy = false;
     m_section = 0;
     Q_EMIT changed();
+    Q_EMIT platformOpened();
 }
 
 void TabScreen::showSavedCopy()

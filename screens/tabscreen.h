@@ -97,7 +97,7 @@ public:
      * runs is merged in too. The copy saved; unsaved when the tabs went away.
      */
     [[nodiscard]] QCoro::Task<Pocket> saveKeptMeanwhile(Pocket handed, Pocket result);
-    /** Shows the platform at the path on the home tab, only while online. */
+    /** Shows the platform at the path on the home tab, only while online, with no page left over it. */
     Q_INVOKABLE void onOpen(QString path);
     /** "Look for the computer": one search at once, then sending and refreshing. Ignored while busy. */
     Q_INVOKABLE void look();
@@ -112,6 +112,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    /** onOpen took the home tab to the platform: whatever page was opened over it goes. */
+    void platformOpened();
 
 private:
     QCoro::Task<> runLook();

@@ -213,6 +213,53 @@ TEST_F(AppWindow, SetupLooksAgainFromBothStepsAndKeepsWhatWasTypedOnARefusal)
     EXPECT_TRUE(vault.openVault(QStringLiteral("a long passcode")).ok());
 }
 
+TEST_F(AppWindow, ARowOpenedOnlineShowsThePlatformAtItsPath)
+{
+    QNetworkAccessManager network;
+    const Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("+ann"));
+    ASSERT_TRUE(vault.sealVault(QStringLiteral("a long passcode"), phone).ok());
+    services = std::make_unique<ScreenServices>(vault);
+    services->home.onOpen(phone, QStringLiteral("a long passcode"));
+    ASSERT_TRUE(ui.load());
+    // The user's look finds the computer and brings the directory with its pages.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Look for the computer"))));
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !services->tabs.busy(); }));
+    ASSERT_FALSE(services->home.pocket()->directory.isEmpty());
+    const DirRow row = services->home.pocket()->directory.first();
+    ASSERT_TRUE(row.href.startsWith(u'/')) << row.href.toStdString();
+
+    ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Saved copy"))));
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Pages"))));
+    QQuickItem *rowButton = waitFor(row.title);
+    ASSERT_NE(rowButton, nullptr);
+    ASSERT_TRUE(QmlWindow::press(rowButton));
+
+    // The platform at the row's page is what shows: no place page left over it.
+    // (The view shown before "Saved copy" may linger, hidden, until it is deleted.)
+    const auto shownView = [&]() -> QQuickItem * {
+        for (QQuickItem *item : ui.window->findChildren<QQuickItem *>(QStringLiteral("platformView")))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    ASSERT_TRUE(eventually([&] { return shownView() != nullptr; }));
+    QQuickItem *view = shownView();
+    const QString page = computer.door() + row.href;
+    ASSERT_TRUE(eventually([&] {
+        return !view->property("loading").toBool()
+            && ui.inPage(view, QStringLiteral("location.href + ' ' + document.readyState")).toString() == page + QStringLiteral(" complete");
+    })) << view->property("url").toString().toStdString();
+    EXPECT_EQ(ui.named(QStringLiteral("Pages")), nullptr);
+    EXPECT_EQ(ui.named(row.title), nullptr);
+    EXPECT_EQ(ui.find<QQuickItem>("homeStack")->property("depth").toInt(), 1);
+    EXPECT_NE(ui.named(QStringLiteral("Saved copy")), nullptr);
+    EXPECT_EQ(ui.named(QStringLiteral("The computer is on this Wi-Fi, but the platform did not open.")), nullptr);
+    EXPECT_EQ(services->tabs.section(), 0);
+    EXPECT_EQ(services->tabs.platformPath(), row.href);
+}
+
 TEST_F(AppWindow, TheLookButtonAfterALookThatFindsNothing)
 {
     QNetworkAccessManager network;

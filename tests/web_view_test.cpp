@@ -2,11 +2,13 @@
 // The platform view for real: WebEngine, offscreen, showing the reference
 // household computer's pages on loopback.
 #include "screens/platformweb.h"
+#include "screens/webenginesetup.h"
 
 #include "eventually.h"
 #include "householdcomputer.h"
 #include "qmlwarnings.h"
 
+#include <QColor>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -14,6 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -249,6 +252,81 @@ TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
         << QJsonDocument(asked).toJson().toStdString();
 }
 
+// Pages the computer answers with an HTTP error are its pages: they show,
+// on the browser's white where they set no background, and no panel covers them.
+TEST_F(PlatformView, PagesAnsweredWithAnErrorShowWithoutThePanel)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        int status;
+        QString text;
+    };
+    const Case cases[] = {
+        {"NotFound", u"/no-such-page"_qs, 404, u"No such page."_qs},
+        {"ServerError", u"/calendar"_qs, 500, uR"({"error":"The computer is busy restarting."})"_qs},
+    };
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    ASSERT_TRUE(computer.fail(u"/calendar"_qs, 500, u"The computer is busy restarting."_qs));
+    for (const Case &answered : cases) {
+        SCOPED_TRACE(answered.name);
+        ASSERT_NO_FATAL_FAILURE(show(computer.door(), answered.path));
+        ASSERT_TRUE(settledOn(computer.door() + answered.path)) << url().toStdString();
+        EXPECT_EQ(inPage(u"document.body.innerText.trim()"_qs).toString(), answered.text);
+        EXPECT_FALSE(failed());
+        EXPECT_FALSE(panel->isVisible());
+        // The page sets no background: the view draws the browser's white beneath it.
+        EXPECT_EQ(inPage(u"getComputedStyle(document.body).backgroundColor"_qs).toString(), u"rgba(0, 0, 0, 0)");
+        EXPECT_EQ(view->property("backgroundColor").value<QColor>(), QColor(Qt::white));
+        const QJsonArray asked = computer.log();
+        const auto entry = std::find_if(asked.begin(), asked.end(), [&](const QJsonValue &e) { return e.toObject().value(u"path").toString() == answered.path; });
+        ASSERT_NE(entry, asked.end());
+        EXPECT_EQ(entry->toObject().value(u"status").toInt(), answered.status);
+        screenshot(answered.name);
+        engine.reset();
+    }
+}
+
+TEST_F(PlatformView, ASlowPictureNeverReplacesTheShownPage)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
+    ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
+    // Loads from here on count as timed out after two seconds; the app's take a minute.
+    constexpr int timeoutMs = 2000;
+    web->setProperty("loadTimeout", timeoutMs);
+
+    // The page comes at once, its picture is held back by the computer.
+    ASSERT_TRUE(computer.hold(u"/gallery/garden.svg"_qs));
+    site->setProperty("path", u"/gallery"_qs);
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    ASSERT_TRUE(eventually([&] { return inPage(u"location.pathname + ' ' + document.readyState"_qs).toString() == u"/gallery interactive"; }));
+    EXPECT_TRUE(loading());
+    // Well past the time-out, the picture still on its way: the page stays, without the panel.
+    QTest::qWait(2 * timeoutMs);
+    EXPECT_EQ(computer.held(), 1);
+    EXPECT_TRUE(loading());
+    EXPECT_FALSE(failed());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(inPage(u"document.querySelector('main p').innerText"_qs).toString(), u"The garden this spring.");
+
+    ASSERT_TRUE(computer.release(u"/gallery/garden.svg"_qs));
+    ASSERT_TRUE(settledOn(computer.door() + u"/gallery"_qs));
+    EXPECT_EQ(inPage(u"document.images[0].complete && document.images[0].naturalWidth"_qs).toInt(), 320);
+    EXPECT_FALSE(failed());
+
+    // A page whose own document is held still times out to the panel.
+    ASSERT_TRUE(computer.hold(u"/calendar"_qs));
+    site->setProperty("path", u"/calendar"_qs);
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_FALSE(failed());
+    EXPECT_TRUE(eventually([&] { return failed(); }));
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(computer.release(u"/calendar"_qs));
+}
+
 TEST_F(PlatformView, SilentComputerTimesOutToThePanel)
 {
     HouseholdComputer computer({u"--silent"_qs});
@@ -326,6 +404,25 @@ TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
     EXPECT_NE(inPage(u"document.title"_qs).toString(), u"granted");
     QMetaObject::invokeMethod(allow, "clicked");
     EXPECT_TRUE(eventually([&] { return inPage(u"document.title"_qs).toString() == u"granted"; })) << inPage(u"document.title"_qs).toString().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebEngineFlags, RendererAccessibilityJoinsTheUsersFlags)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"", "--force-renderer-accessibility"},
+        {"  ", "--force-renderer-accessibility"},
+        {"--use-fake-device-for-media-stream", "--use-fake-device-for-media-stream --force-renderer-accessibility"},
+        {"--a --force-renderer-accessibility --b", "--a --force-renderer-accessibility --b"},
+        {"--force-renderer-accessibility-x", "--force-renderer-accessibility-x --force-renderer-accessibility"},
+    };
+    for (const auto &[given, made] : cases)
+        EXPECT_EQ(chromiumFlagsWithAccessibility(given), made) << given.toStdString();
+    // This process started its engine that way, its own flag kept.
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').count("--force-renderer-accessibility"), 1);
 }
 
 } // namespace

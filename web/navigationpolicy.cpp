@@ -3,10 +3,36 @@
 
 #include "rewritelink.h"
 
+#include <QStringList>
+
+namespace {
+
+// The path's segments as the computer's server reads them: percent-escapes
+// decoded once (so "%2F" is a "/" and "%62uild" is "build"), empty segments
+// from repeated slashes dropped, and "." and ".." taken as the server takes them.
+QStringList segmentsAsServed(const QUrl &url)
+{
+    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8()));
+    QStringList segments;
+    for (const QString &segment : decoded.split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u".")
+            continue;
+        if (segment == u"..") {
+            if (!segments.isEmpty())
+                segments.removeLast();
+            continue;
+        }
+        segments.append(segment);
+    }
+    return segments;
+}
+
+} // namespace
+
 bool isBuildPath(const QUrl &url)
 {
-    const QString path = url.path();
-    return path == u"/build" || path.startsWith(u"/build/");
+    const QStringList segments = segmentsAsServed(url);
+    return !segments.isEmpty() && segments.first() == u"build";
 }
 
 NavigationAnswer navigationPolicy(const QUrl &requested)

@@ -18,7 +18,11 @@ struct NavigationAnswer {
     bool operator==(const NavigationAnswer &) const = default;
 };
 
-/** True for "/build" and every path below "/build/", not for "/buildings". */
+/**
+ * True for "/build" and every path below "/build/", not for "/buildings",
+ * read as the computer reads it: "//build/x", "/build%2Fx" and "/%62uild" are
+ * build paths too.
+ */
 bool isBuildPath(const QUrl &url);
 
 /** The answer to a navigation the view asks about. */

@@ -409,8 +409,9 @@ class Screen:
         # on its blank right edge, so that it lights up no row in a screenshot.
         self.pyatspi.Registry.generateMouseEvent(388, 500, self.pyatspi.MOUSE_ABS)
 
-    def nodes(self):
-        """Every shown control with its role, name and description, read afresh."""
+    def nodes(self, into_page=False):
+        """Every shown control with its role, name and description, read afresh;
+        with into_page, the computer's web page's texts and links as well."""
         pyatspi = self.pyatspi
         self.root.clearCache()
         found = []
@@ -422,8 +423,8 @@ class Screen:
                 if depth > 0 and not states.contains(pyatspi.STATE_VISIBLE):
                     return
                 found.append(Node(node, role, node.name or "", node.description or "", states))
-                # The computer's web page is its own world; the road needs none of it.
-                if role in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME):
+                # The computer's web page is its own world, read only when asked for.
+                if role in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME) and not into_page:
                     return
                 for index in range(node.childCount):
                     child = node.getChildAtIndex(index)
@@ -437,6 +438,13 @@ class Screen:
 
     def texts(self):
         return [n.name for n in self.nodes() if n.name]
+
+    def in_page(self, text, role=None):
+        """The node of the platform's page read out as text (of that role), or None."""
+        for node in self.nodes(into_page=True):
+            if node.name == text and (role is None or node.role == role):
+                return node
+        return None
 
     def wait_text(self, text, bound, what=None):
         return wait_until(lambda: self.named(text), bound, what or f'"{text}" on the screen', every=0.25)
@@ -596,6 +604,30 @@ def walk(road):
     road.screenshot("tabs-online")
     phones = road.computer("GET", "/control/phones")
     log(f"  the computer has registered {json.dumps(phones)}")
+
+    log("   The platform's page is read out, and one of its links followed, by the screen reader")
+    phone_note = "You are reading the household platform on your phone."
+    wait_until(lambda: screen.in_page(phone_note), 60, f'the platform page\'s "{phone_note}" read out')
+    if screen.in_page("Page editor"):
+        raise Failure("the screen reader reads the computer's own navigation, which the phone hides")
+    # The page links its calendar on the computer's secure port: the view follows it on plain HTTP.
+    link = wait_until(lambda: screen.in_page("Calendar", screen.pyatspi.ROLE_LINK), 30, 'the page\'s link "Calendar"')
+    if "Press" in link.actions():
+        link.press()
+    else:
+        # The web view offers a link's focus, not its press: the screen
+        # reader moves there and Return follows it, as its user would. The
+        # keys go to the view once it has been touched (on a blank spot).
+        screen.pyatspi.Registry.generateMouseEvent(200, 700, "b1c")
+        link.press()
+        wait_until(lambda: focused(link, screen.pyatspi), 10, 'the link "Calendar" to take the focus')
+        screen.pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, screen.pyatspi.KEY_SYM)  # Return
+    wait_until(lambda: screen.in_page("Calendar", screen.pyatspi.ROLE_HEADING), 60, 'the linked page\'s heading "Calendar" read out')
+    screen.pyatspi.Registry.generateMouseEvent(388, 500, screen.pyatspi.MOUSE_ABS)  # back to the blank edge
+    asked = [r for r in road.computer("GET", "/control/log")["requests"] if r["path"] == "/calendar"]
+    if len(asked) != 1 or asked[0]["status"] != 200:
+        raise Failure(f"the computer was asked for /calendar {len(asked)} times: {asked}")
+    road.screenshot("platform-link-followed")
 
     log("3. The computer stops answering; the watcher notices")
     screen.press("Saved copy")

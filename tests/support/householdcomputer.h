@@ -90,6 +90,12 @@ public:
         return post(QStringLiteral("silent"), path.isEmpty() ? QJsonObject{} : QJsonObject{{QStringLiteral("path"), path}});
     }
     bool reset() { return post(QStringLiteral("reset"), {}); }
+    /** Requests to path wait, unanswered, until release (or reset). */
+    bool hold(const QString &path) { return post(QStringLiteral("hold"), {{QStringLiteral("path"), path}}); }
+    /** Answers the requests held under path and ends its hold; false when the control failed. */
+    bool release(const QString &path) { return post(QStringLiteral("release"), {{QStringLiteral("path"), path}}); }
+    /** How many requests wait on a hold. */
+    int held() { return control("GET", QStringLiteral("held")).value(QStringLiteral("waiting")).toInt(-1); }
 
     // The household.
     /** Adds a member with a fresh key pair; the member's public key text, empty on failure. */

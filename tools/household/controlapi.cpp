@@ -34,6 +34,8 @@ HttpResponse ControlApi::serve(const HttpRequest &request)
             return shares();
         if (what == u"phones")
             return phones();
+        if (what == u"held")
+            return HttpResponse::json(200, {{u"waiting"_qs, m_faults.parkedCount()}});
         if (what == u"connections")
             return HttpResponse::json(200, {{u"open"_qs, m_http.openConnections()},
                                             {u"most"_qs, m_http.mostConnections()},
@@ -57,8 +59,22 @@ HttpResponse ControlApi::serve(const HttpRequest &request)
     if (what == u"silent")
         return silent(body);
     if (what == u"reset") {
-        m_faults.reset();
+        // Whatever was held is answered, as the computer would once free.
+        for (const auto &answer : m_faults.reset())
+            answer();
         return done();
+    }
+    if (what == u"hold") {
+        if (!body.value(u"path").isString())
+            return badRequest(u"hold needs a \"path\"."_qs);
+        m_faults.hold(body.value(u"path").toString(), timesOf(body));
+        return done();
+    }
+    if (what == u"release") {
+        const auto answers = m_faults.release(body.value(u"path").toString());
+        for (const auto &answer : answers)
+            answer();
+        return HttpResponse::json(200, {{u"released"_qs, answers.size()}});
     }
     if (what == u"member")
         return member(body);

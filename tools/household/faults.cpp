@@ -48,6 +48,38 @@ void Faults::silence(const QString &path, int times)
     m_rules.append({Kind::Silent, path, times, 200, 0, {}});
 }
 
+void Faults::hold(const QString &path, int times)
+{
+    m_rules.append({Kind::Hold, path, times, 200, 0, {}});
+}
+
+void Faults::park(const QString &path, std::function<void()> answer)
+{
+    m_parked.append({path, std::move(answer)});
+}
+
+QList<std::function<void()>> Faults::release(const QString &path)
+{
+    m_rules.removeIf([&](const Rule &rule) { return rule.kind == Kind::Hold && (path.isEmpty() || rule.path == path); });
+    QList<std::function<void()>> answers;
+    QList<Parked> still;
+    for (Parked &parked : m_parked) {
+        if (path.isEmpty() || matches(path, parked.path))
+            answers.append(std::move(parked.answer));
+        else
+            still.append(std::move(parked));
+    }
+    m_parked = std::move(still);
+    return answers;
+}
+
+QList<std::function<void()>> Faults::reset()
+{
+    QList<std::function<void()>> answers = release(QString());
+    m_rules.clear();
+    return answers;
+}
+
 const Faults::Rule *Faults::take(Kind kind, const QString &path)
 {
     for (qsizetype i = m_rules.size() - 1; i >= 0; --i) {
@@ -68,6 +100,8 @@ Faults::Plan Faults::planFor(const QString &path)
         plan.silent = true;
         return plan;
     }
+    if (take(Kind::Hold, path))
+        plan.held = true;
     if (const Rule *rule = take(Kind::Delay, path))
         plan.delayMs = rule->ms;
     if (const Rule *rule = take(Kind::Fail, path)) {

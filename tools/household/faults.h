@@ -7,14 +7,16 @@
 // is stored). A malformed answer replaces the answer of a request that was
 // served, as a computer that did the work but wrote its answer wrong. A delay
 // holds the answer back; a silent path accepts the request and never answers
-// it (nor serves it). Each rule applies to every request of its path until
-// reset, or only to the next `times` of them.
+// it (nor serves it). A held path keeps its requests waiting until a test
+// releases it, then answers them as usual. Each rule applies to every request
+// of its path until reset, or only to the next `times` of them.
 
 #include "httpmessage.h"
 
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Faults
@@ -23,6 +25,7 @@ public:
     /** How one request is to be answered. */
     struct Plan {
         bool silent = false;
+        bool held = false; // answered once released
         int delayMs = 0;
         std::optional<HttpResponse> failure;   // answered instead of serving
         std::optional<HttpResponse> malformed; // replaces the served answer
@@ -33,7 +36,18 @@ public:
     void delay(const QString &path, int ms, int times = -1);
     void malformed(const QString &path, const QByteArray &body, int status = 200, int times = -1);
     void silence(const QString &path, int times = -1);
-    void reset() { m_rules.clear(); }
+    void hold(const QString &path, int times = -1);
+    /** A held request's answer, given when its path is released. */
+    void park(const QString &path, std::function<void()> answer);
+    /**
+     * Ends the holds matching path (all of them for an empty path) and hands
+     * back the answers parked under them, in the order they came; the caller
+     * gives them. How many requests wait is parkedCount.
+     */
+    [[nodiscard]] QList<std::function<void()>> release(const QString &path);
+    qsizetype parkedCount() const { return m_parked.size(); }
+    /** Ends every rule; the answers still parked are handed back to be given. */
+    [[nodiscard]] QList<std::function<void()>> reset();
 
     /** The plan for a request to path; counts the request against each rule it uses. */
     Plan planFor(const QString &path);
@@ -44,7 +58,7 @@ public:
     std::optional<QString> malformedFromText(const QString &written);
 
 private:
-    enum class Kind { Fail, Delay, Malformed, Silent };
+    enum class Kind { Fail, Delay, Malformed, Silent, Hold };
     struct Rule {
         Kind kind;
         QString path;
@@ -57,5 +71,11 @@ private:
     /** The newest live rule of a kind for the path, counted as used. */
     const Rule *take(Kind kind, const QString &path);
 
+    struct Parked {
+        QString path;
+        std::function<void()> answer;
+    };
+
     QList<Rule> m_rules;
+    QList<Parked> m_parked;
 };

@@ -39,6 +39,11 @@ void HouseholdServer::handle(const HttpRequest &request, const HttpReply &reply)
     const Faults::Plan plan = m_faults.planFor(request.path);
     if (plan.silent)
         return;
+    if (plan.held) {
+        // Answered when a test releases the path; the event loop stays free meanwhile.
+        m_faults.park(request.path, [this, request, reply, entry, plan] { answer(request, reply, entry, plan); });
+        return;
+    }
     if (plan.delayMs <= 0) {
         answer(request, reply, entry, plan);
         return;

@@ -31,12 +31,14 @@ int main(int argc, char *argv[])
                                      "  POST /control/delay {path, ms, times?}\n"
                                      "  POST /control/malformed {path, body, status?, times?}\n"
                                      "  POST /control/silent {path?, times?}   (no path: every path)\n"
-                                     "  POST /control/reset\n"
+                                     "  POST /control/hold {path, times?}   (answers wait until released)\n"
+                                     "  POST /control/release {path?} -> {released}   (no path: every hold)\n"
+                                     "  POST /control/reset   (answers what was held)\n"
                                      "  POST /control/member {name} -> {public}   (a new member with a fresh key)\n"
                                      "  POST /control/member-key {name} -> {public}\n"
                                      "  POST /control/message {from, text, sealed, mac?}\n"
                                      "  POST /control/fill {directory, stories, storyChars, movies, events, shares, messages, sealedMessages, notes, mac}\n"
-                                     "  GET /control/log, /control/sends, /control/notes, /control/shares, /control/phones\n"
+                                     "  GET /control/log, /control/sends, /control/notes, /control/shares, /control/phones, /control/held -> {waiting}\n"
                                      "  GET /control/connections -> {open, most, acceptFailures}   (most: served at once since the start)\n"
                                      "A path ending in \"*\" is a prefix. Without \"times\" a fault lasts until reset."_qs);
     parser.addHelpOption();

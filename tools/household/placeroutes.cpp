@@ -143,6 +143,8 @@ HttpResponse HouseholdApi::radioStream(const Call &call)
 
 HttpResponse HouseholdApi::page(const Call &call)
 {
+    if (const auto picture = platformPicture(call.request.path))
+        return HttpResponse{200, "image/svg+xml", *picture, {}};
     const auto html = platformPage(call.request.path, hostOf(call.request), m_state.data);
     if (!html)
         return HttpResponse{404, "text/html; charset=utf-8", "<!doctype html><html><body><p>No such page.</p></body></html>\n", {}};

@@ -2,6 +2,7 @@
 #include "webpages.h"
 
 #include <QJsonObject>
+#include <QStringList>
 
 namespace {
 
@@ -40,14 +41,43 @@ QString listOf(const QJsonArray &rows, const char16_t *titleKey, const char16_t 
 
 } // namespace
 
-std::optional<QByteArray> platformPage(const QString &path, const QString &host, const HouseholdData &data)
+std::optional<QByteArray> platformPicture(const QString &path)
 {
+    if (path != u"/gallery/garden.svg")
+        return std::nullopt;
+    return QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320\" height=\"180\">"
+                             "<rect width=\"320\" height=\"180\" fill=\"#6a9f58\"/><circle cx=\"260\" cy=\"40\" r=\"24\" fill=\"#f2d36b\"/></svg>\n");
+}
+
+QString servedPath(const QString &path)
+{
+    QStringList segments;
+    for (const QString &segment : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (segment == u".")
+            continue;
+        if (segment == u"..") {
+            if (!segments.isEmpty())
+                segments.removeLast();
+            continue;
+        }
+        segments.append(segment);
+    }
+    const bool folder = path.endsWith(u'/') && !segments.isEmpty();
+    return u'/' + segments.join(u'/') + (folder ? u"/"_qs : QString());
+}
+
+std::optional<QByteArray> platformPage(const QString &requested, const QString &host, const HouseholdData &data)
+{
+    const QString path = servedPath(requested);
     if (path == u"/")
         return page(u"Home"_qs, u"<p>Good to see you. Messages, notes and the calendar are one tap away.</p>"_qs, host).toUtf8();
     if (path == u"/directory" || path == u"/directory/")
         return page(u"Directory"_qs, listOf(data.directory, u"title", u"about"), host).toUtf8();
     if (path == u"/calendar" || path == u"/calendar/")
         return page(u"Calendar"_qs, listOf(data.events, u"title", u"start"), host).toUtf8();
+    if (path == u"/gallery")
+        return page(u"Gallery"_qs, u"<p>The garden this spring.</p>\n<p><img src=\"/gallery/garden.svg\" alt=\"The garden\" width=\"320\" height=\"180\"></p>"_qs, host)
+            .toUtf8();
     if (path == u"/buildings")
         return page(u"Buildings"_qs, u"<p>The house, the shed and the garage, with their keys and meters.</p>"_qs, host).toUtf8();
     // The building tools exist on the computer; phones are kept out of them.

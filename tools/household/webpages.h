@@ -14,5 +14,14 @@
 
 #include <optional>
 
-/** The page at path, or none; host is the address the page was asked on, for its secure links. */
+/**
+ * The page at path, or none; host is the address the page was asked on, for its secure links.
+ * The path is read as web servers commonly read it (servedPath).
+ */
 std::optional<QByteArray> platformPage(const QString &path, const QString &host, const HouseholdData &data);
+
+/** A picture of the pages (SVG), or none. */
+std::optional<QByteArray> platformPicture(const QString &path);
+
+/** The (already percent-decoded) path with repeated slashes merged and "." and ".." segments resolved. */
+QString servedPath(const QString &path);

@@ -23,7 +23,7 @@
 inline Pocket registeredPhone(QNetworkAccessManager &network, const QString &door, const QString &mac,
                               const QString &name = QStringLiteral("kitchenpad"))
 {
-    const DeviceKeyTexts key = makeDeviceKey();
+    const DeviceKeyTexts key = makeDeviceKey().value();
     Pocket phone;
     phone.mac = mac;
     phone.name = name;

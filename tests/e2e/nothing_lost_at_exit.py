@@ -98,8 +98,10 @@ def walk(road_):
     screen = set_up(road_)
 
     log("1. The computer off: a note kept, then a TERM at once")
-    road_.computer("POST", "/control/silent", {})
     screen.press("Saved copy")
+    # Silenced only once the first refresh is done: one under way would wait out every time-out.
+    screen.wait_text("Platform on this phone", 60, "the first watcher turn to refresh the copy")
+    road_.computer("POST", "/control/silent", {})
     screen.wait_text("Computer off · copy on this phone", 2 * (road.ONLINE_SLEEP + road.SILENT_TURN) + 20)
     first = "kept just before the logout"
     keep_note(screen, first)
@@ -151,7 +153,27 @@ class Exits(road.Road):
     def close_window(self):
         """Asks the window to close as a window manager would, without waiting for the app to end."""
         from Xlib import X, display as xdisplay, protocol
-        screen = xdisplay.Display(self.display)
+        from Xlib.support import unix_connect
+        plain = unix_connect.get_socket
+
+        def abstract_first(dname, protocol_, host, dno):
+            # The screen's socket in the abstract namespace belongs to this
+            # test's namespace, and is the one the app's window is on; a
+            # socket file of that number may be another X server's.
+            if not host:
+                import socket
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                try:
+                    s.connect(f"\0/tmp/.X11-unix/X{dno}")
+                    return s
+                except OSError:
+                    s.close()
+            return plain(dname, protocol_, host, dno)
+        unix_connect.get_socket = abstract_first
+        try:
+            screen = xdisplay.Display(self.display)
+        finally:
+            unix_connect.get_socket = plain
         protocols = screen.intern_atom("WM_PROTOCOLS")
         delete = screen.intern_atom("WM_DELETE_WINDOW")
         windows = [w for w in screen.screen().root.query_tree().children if w.get_wm_name() == "OrbinHaveN"]

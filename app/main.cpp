@@ -8,9 +8,12 @@
 #include "link/localaddresses.h"
 #include "outbox/outboxgate.h"
 #include "platform/clock.h"
+#include "platform/endsignals.h"
 #include "platform/filesecurestore.h"
 #include "platform/legacypreferences.h"
 #include "platform/sleeper.h"
+#include "platform/storelock.h"
+#include "screens/closeguard.h"
 #include "screens/homeview.h"
 #include "screens/setupscreen.h"
 #include "screens/tabscreen.h"
@@ -20,7 +23,10 @@
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
@@ -31,6 +37,17 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Orbin"));
     QCoreApplication::setApplicationName(QStringLiteral("OrbinPhone"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+
+    // Two windows on one store would each seal their own copy over the other's.
+    StoreLock lock(FileSecureStore::defaultFolder());
+    if (!lock.held()) {
+        const bool cameForward = lock.callHolder();
+        std::fputs("OrbinHaveN is already open.\n", stderr);
+        return cameForward ? 0 : 1;
+    }
+    // A logout's TERM ends the app as closing the window does; from here on
+    // nothing kept is lost to one.
+    EndSignals endSignals;
 
     FileSecureStore store(FileSecureStore::defaultFolder());
     SettingsPreferences preferences;
@@ -50,10 +67,27 @@ int main(int argc, char *argv[])
     TabScreen tabs({.home = home, .network = network, .discovery = discovery, .clock = systemClock(), .sleeper = sleeper, .gate = outboxGate()});
     TabScreen::preset(&tabs);
 
+    CloseGuard closing(tabs);
+    QObject::connect(&endSignals, &EndSignals::received, &closing, &CloseGuard::close);
+
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/OrbinPhone/Main.qml")));
+    QQuickWindow *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    closing.watch(window);
+    if (window) {
+        QObject::connect(&lock, &StoreLock::calledForward, window, [window] {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        });
+    }
     const int status = app.exec();
-    home.sealQueue().waitUntilSettled();
+    // Already on the way out: a later signal has nothing left to close.
+    QObject::disconnect(&endSignals, nullptr, &closing, nullptr);
+    // No new pass starts now; what was saved is sealed, and every worker job
+    // ends before the vault and its store go with this scope.
+    tabs.close(false);
+    home.settle();
     return status;
 }

@@ -120,7 +120,7 @@ QCoro::Task<QByteArray> bareExchange(QNetworkAccessManager &network, QUrl url, s
 struct Loopback {
     Loopback() : server(typicalAnswer())
     {
-        const DeviceKeyTexts texts = makeDeviceKey();
+        const DeviceKeyTexts texts = makeDeviceKey().value();
         Pocket pocket;
         pocket.devicePrivate = texts.devicePrivate;
         pocket.devicePublic = texts.devicePublic;

@@ -95,7 +95,7 @@ Pocket largeCopy()
     Pocket pocket;
     pocket.mac = mac;
     pocket.name = QStringLiteral("ann");
-    const DeviceKeyTexts key = makeDeviceKey();
+    const DeviceKeyTexts key = makeDeviceKey().value();
     pocket.devicePrivate = key.devicePrivate;
     pocket.devicePublic = key.devicePublic;
     for (int i = 0; i < 5000; ++i) {

@@ -73,7 +73,7 @@ QJsonArray carryMessages(const DeviceKeyTexts &phone)
 
 void BM_ReadMessagesAgainstBareOpen(benchmark::State &state)
 {
-    const DeviceKeyTexts phone = makeDeviceKey();
+    const DeviceKeyTexts phone = makeDeviceKey().value();
     Pocket pocket;
     pocket.devicePrivate = phone.devicePrivate;
     pocket.devicePublic = phone.devicePublic;

@@ -4,6 +4,8 @@
 #include "home/devicekey.h"
 #include "platform/workerresult.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 PhoneHome::PhoneHome(Vault &vault, QObject *parent)
@@ -72,6 +74,23 @@ void PhoneHome::save(Pocket pocket)
 {
     m_seals.seal(pocket, m_passcode);
     setPocket(std::move(pocket));
+}
+
+void PhoneHome::settle()
+{
+    QThreadPool *workers = QThreadPool::globalInstance();
+    // A job that comes back may start another (a finished derivation hands
+    // its copy on, a save seals it): a few rounds settle every chain there is.
+    for (int round = 0; round < 4; ++round) {
+        m_seals.waitUntilSettled();
+        workers->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_seals.idle() && workers->activeThreadCount() == 0)
+            break;
+    }
+    // Whatever the last round started ends here, before the vault goes.
+    workers->waitForDone();
 }
 
 QCoro::Task<Result<Pocket>> openCopy(Vault &vault, QString passcode)

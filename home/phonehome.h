@@ -46,6 +46,14 @@ public:
     /** Replaces the open copy and seals it anew in the background; the outcome is not reported. */
     void save(Pocket pocket);
 
+    /**
+     * On the way out: runs the event loop until every save is sealed, then
+     * waits for every job on the workers (an unlock's or admission's key
+     * derivation, a seal) to end and lets their results come back. Those
+     * jobs use the vault and its store, which the caller destroys next.
+     */
+    void settle();
+
     Vault &vault() { return m_vault; }
     SealQueue &sealQueue() { return m_seals; }
 

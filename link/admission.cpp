@@ -119,9 +119,14 @@ QCoro::Task<Result<Pocket>> admit(QNetworkAccessManager &network, Vault &vault, 
     const Result<QString> mac = phoneMac(vault.items(), random);
     if (!mac)
         co_return mac.error();
-    auto making = workerResult(QtConcurrent::run(makeDeviceKey));
-    const DeviceKeyTexts key = co_await making;
-    auto admitted = co_await admitPhone(network, vault, key, form.door, *mac, phoneName(form.name), form.sealPublic, form.pass);
+    RandomSource *source = &random;
+    // Built before the co_await: GCC 12 mishandles a capturing lambda made inside one.
+    auto makeOnWorker = [source] { return makeDeviceKey(*source); };
+    auto making = workerResult(QtConcurrent::run(std::move(makeOnWorker)));
+    const Result<DeviceKeyTexts> key = co_await making;
+    if (!key)
+        co_return key.error();
+    auto admitted = co_await admitPhone(network, vault, key.value(), form.door, *mac, phoneName(form.name), form.sealPublic, form.pass);
     if (admitted)
         co_await installKeyOnWorker(admitted.value());
     co_return admitted;

@@ -64,7 +64,8 @@ Result<QString> phoneMac(SecureItems &items, RandomSource &random = systemRandom
 
 /**
  * The admit button: checks the form, takes the mac (made from `random` when
- * there is none yet) and a new device key,
+ * there is none yet) and a new device key drawn from `random` (a source that
+ * fails ends the admission with the key's message),
  * runs the admission and installs the sealed copy's key. On success the
  * caller hands the copy and the passcode to the home; on failure it shows
  * the error's description.

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace {
@@ -95,4 +97,14 @@ Pocket mergeKeptMeanwhile(const Pocket &handed, Pocket result, const Pocket &cur
     result.ask = current.ask;
     result.mapHits = current.mapHits;
     return result;
+}
+
+std::optional<Pocket> withPassOutcome(const Pocket &handed, const Pocket &sent, Pocket current)
+{
+    const bool sameOutbox = std::equal(handed.outbox.cbegin(), handed.outbox.cend(), sent.outbox.cbegin(), sent.outbox.cend(), sameItem);
+    if (sameOutbox && handed.personKeys == sent.personKeys)
+        return std::nullopt;
+    current.outbox = mergedOutbox(handed.outbox, sent.outbox, current.outbox);
+    current.personKeys = mergedKeys(handed.personKeys, sent.personKeys, std::move(current.personKeys));
+    return current;
 }

@@ -11,6 +11,8 @@
 #include "copy/pocket.h"
 #include "outbox/personkeys.h"
 
+#include <optional>
+
 /**
  * The copy to save when a pass and refresh that started from `handed` came
  * back as `result` while the open copy became `current`. It is `result`, with:
@@ -25,3 +27,18 @@
  * - `ask` and `mapHits` of `current`, which neither a pass nor a refresh writes.
  */
 Pocket mergeKeptMeanwhile(const Pocket &handed, Pocket result, const Pocket &current);
+
+/**
+ * The open copy `current` with the verdict of a pass that started from
+ * `handed` and came back as `sent`, before any refresh: the items the pass
+ * took out leave the outbox, an item it left waiting carries its
+ * `keyChanged` unless the user changed the item meanwhile, and the keys it
+ * learned are remembered unless the user changed them meanwhile. Everything
+ * else stays as `current` has it. None when the pass changed nothing.
+ *
+ * Saved at once after the pass: the computer has taken those items, and a
+ * copy still holding them, sealed by a later save that never came (the app
+ * closed or was stopped during the refresh), would send them again at the
+ * next start.
+ */
+std::optional<Pocket> withPassOutcome(const Pocket &handed, const Pocket &sent, Pocket current);

@@ -104,7 +104,9 @@ public:
             if (fd < 0)
                 return;
             struct stat info {};
-            if (lockFile(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+            // mkstemp asks for 0600, which the umask may still narrow; the
+            // mode is set on the open file, so the item is 0600 whatever it is.
+            if (::fchmod(fd, 0600) == 0 && lockFile(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
                 m_fd = fd;
             else
                 ::close(fd);
@@ -167,6 +169,11 @@ FileSecureStore::FileSecureStore(QString folder)
 QString FileSecureStore::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/secure");
+}
+
+bool FileSecureStore::makePrivateFolder(const QString &path)
+{
+    return makePrivateFolders(QFile::encodeName(path));
 }
 
 QString FileSecureStore::itemPath(const QString &service, const QString &account) const

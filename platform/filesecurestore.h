@@ -27,6 +27,8 @@ public:
 
     /** The app's private data folder (XDG data home). */
     static QString defaultFolder();
+    /** Makes the folder and any missing above it, each 0700 whatever the umask; false when it cannot. */
+    static bool makePrivateFolder(const QString &path);
 
     StoreStatus copyMatching(const QString &service, const QString &account, QByteArray &value) override;
     StoreStatus update(const QString &service, const QString &account, const QByteArray &value) override;

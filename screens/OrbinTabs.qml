@@ -57,6 +57,19 @@ Page {
         }
     }
 
+    // Asked to close while the computer is taking a send: the window says why it stays.
+    header: Label {
+        objectName: "closingNote"
+        visible: TabScreen.closingNote !== ""
+        text: TabScreen.closingNote
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        padding: 12
+        color: AppPalette.paletteGold
+        background: Rectangle { color: AppPalette.paletteNight }
+        Accessible.name: text
+    }
+
     footer: TabBar {
         id: tabBar
         objectName: "tabBar"

@@ -2,7 +2,6 @@
 #include "sendandrefresh.h"
 
 #include "home/phonehome.h"
-#include "outbox/outboxgate.h"
 #include "screens/tabscreen.h"
 #include "sync/refreshcycle.h"
 
@@ -26,14 +25,15 @@ QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<TabScreen> tabs, Pock
 {
     if (!tabs)
         co_return std::nullopt;
-    // The network and the gate outlive the tabs (main and the test fixtures make them first).
+    // The network outlives the tabs (main and the test fixtures make it first).
     QNetworkAccessManager &network = tabs->services().network;
-    OutboxGate &gate = tabs->services().gate;
 
-    Pocket sent = co_await gate.sendPending(network, handed);
+    // What the computer took is saved out of the outbox before the refresh.
+    auto passing = tabs->sendPending(handed);
+    TabScreen::GatePass pass = co_await passing;
     if (!tabs)
         co_return std::nullopt;
-    Pocket refreshed = co_await refreshCopy(network, std::move(sent));
+    Pocket refreshed = co_await refreshCopy(network, std::move(pass.sent));
     if (!tabs)
         co_return std::nullopt;
 

@@ -198,15 +198,31 @@ void TabScreen::stop()
     m_watch = nullptr;
 }
 
-QCoro::Task<Pocket> TabScreen::passAndRefresh(Pocket handed, QPointer<Cancellation> cancellation)
+void TabScreen::close(bool waitingForSends)
 {
+    stop();
+    m_lookCancellation.cancel();
+    if (m_closing == waitingForSends)
+        return;
+    m_closing = waitingForSends;
+    Q_EMIT changed();
+}
+
+QCoro::Task<TabScreen::GatePass> TabScreen::sendPending(Pocket handed)
+{
+    QPointer<TabScreen> self(this);
+    const SendInFlight sending(this);
     QNetworkAccessManager &network = m_services.network;
     OutboxGate &gate = m_services.gate;
-    Pocket sent = co_await gate.sendPending(network, std::move(handed));
-    // Whoever asked is gone: what was sent is done, the refresh would be thrown away.
-    if (!cancellation || cancellation->isCancelled())
-        co_return sent;
-    co_return co_await refreshCopy(network, std::move(sent));
+    const int revision = m_revision;
+    auto passing = gate.sendPending(network, handed);
+    Pocket sent = co_await passing;
+    if (!self)
+        co_return GatePass{std::move(sent), true};
+    const bool changedMeanwhile = m_revision != revision;
+    if (std::optional<Pocket> outcome = withPassOutcome(handed, sent, pocket()))
+        save(std::move(*outcome));
+    co_return GatePass{std::move(sent), changedMeanwhile};
 }
 
 QCoro::Task<> TabScreen::runLook()
@@ -225,7 +241,14 @@ QCoro::Task<> TabScreen::runLook()
     if (found) {
         setOnline(true);
         const Pocket handed = pointedAt(pocket(), *found);
-        Pocket result = co_await passAndRefresh(handed, &m_lookCancellation);
+        QNetworkAccessManager &network = m_services.network;
+        GatePass pass = co_await sendPending(handed);
+        if (!self)
+            co_return;
+        Pocket result = std::move(pass.sent);
+        // Closing: what was sent is saved already, the refresh would be thrown away.
+        if (!m_lookCancellation.isCancelled())
+            result = co_await refreshCopy(network, std::move(result));
         if (!self)
             co_return;
         // The user may have kept or accepted something while this ran: merge, never overwrite.
@@ -290,11 +313,17 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     if (!due)
         co_return;
 
-    Pocket refreshed = co_await passAndRefresh(pointedAt(snapshot, *found), cancellation);
+    QNetworkAccessManager &network = m_services.network;
+    const GatePass pass = co_await sendPending(pointedAt(snapshot, *found));
+    // The user's newer change wins: a copy refreshed from an older snapshot
+    // would be dropped, so none is fetched. What the pass sent is saved already.
+    if (!self || !cancellation || cancellation->isCancelled() || pass.copyChangedMeanwhile)
+        co_return;
+    const int passed = m_revision;
+    Pocket refreshed = co_await refreshCopy(network, pass.sent);
     if (!self || !cancellation || cancellation->isCancelled())
         co_return;
-    // The user's newer change wins: a copy refreshed from an older snapshot is dropped.
-    if (m_revision != revision)
+    if (m_revision != passed)
         co_return;
     const qsizetype waiting = refreshed.outbox.size();
     save(std::move(refreshed));

@@ -27,6 +27,8 @@ inline const QString looking = QStringLiteral("Looking on this Wi-Fi");
 QString platformStatus(qsizetype waiting);
 /** "Computer off · copy on this phone", or "Computer off · N waiting". */
 QString offStatus(qsizetype waiting);
+/** Shown while the window, asked to close, waits for a send on the network. */
+inline const QString finishingSend = QStringLiteral("Finishing the send to the computer before closing.");
 } // namespace tabText
 
 /**
@@ -52,6 +54,7 @@ class TabScreen : public QObject, public PresetSingleton<TabScreen>
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY changed)
     Q_PROPERTY(QString lookTitle READ lookTitle NOTIFY changed)
+    Q_PROPERTY(QString closingNote READ closingNote NOTIFY changed)
 public:
     /** What the tabs work with; main() hands in the real ones, tests their own. */
     struct Services {
@@ -61,6 +64,12 @@ public:
         Clock &clock;
         Sleeper &sleeper;
         OutboxGate &gate;
+    };
+
+    /** A pass through the gate, its outcome saved already. */
+    struct GatePass {
+        Pocket sent;         // the copy handed in, as the gate gave it back
+        bool copyChangedMeanwhile; // a save came while the pass ran, before its outcome was saved
     };
 
     explicit TabScreen(Services services, QObject *parent = nullptr);
@@ -84,6 +93,14 @@ public:
     bool watching() const { return !m_watch.isNull(); }
     /** No look and no watcher turn is still on its way; the services may go. */
     bool idle() const { return m_running == 0; }
+    /** Passes through the gate on the network, or whose outcome is not saved yet. */
+    int sendsInFlight() const { return m_sendsInFlight; }
+    QString closingNote() const { return m_closing ? tabText::finishingSend : QString(); }
+    /**
+     * The window is closing: ends the watcher and any look, so no new pass
+     * starts; `waitingForSends` shows the note that it waits for a send.
+     */
+    void close(bool waitingForSends);
 
     /** What the place pages reach the copy, the computer and the gate through. */
     const Services &services() const { return m_services; }
@@ -97,6 +114,13 @@ public:
      * runs is merged in too. The copy saved; unsaved when the tabs went away.
      */
     [[nodiscard]] QCoro::Task<Pocket> saveKeptMeanwhile(Pocket handed, Pocket result);
+    /**
+     * `handed` through the gate; what the computer took leaves the open copy's
+     * outbox in a save as soon as the pass ends (`withPassOutcome`), before
+     * any refresh, so nothing it took is ever sent again, whenever the app
+     * ends. Counted in `sendsInFlight` until then.
+     */
+    [[nodiscard]] QCoro::Task<GatePass> sendPending(Pocket handed);
     /** Shows the platform at the path on the home tab, only while online, with no page left over it. */
     Q_INVOKABLE void onOpen(QString path);
     /** "Look for the computer": one search at once, then sending and refreshing. Ignored while busy. */
@@ -114,12 +138,13 @@ Q_SIGNALS:
     void changed();
     /** onOpen took the home tab to the platform: whatever page was opened over it goes. */
     void platformOpened();
+    /** The last send in flight has its outcome saved. */
+    void sendsSettled();
 
 private:
     QCoro::Task<> runLook();
     QCoro::Task<> runWatcher(QPointer<Cancellation> cancellation);
     QCoro::Task<> watcherTurn(QPointer<Cancellation> cancellation);
-    QCoro::Task<Pocket> passAndRefresh(Pocket handed, QPointer<Cancellation> cancellation);
     const Pocket &pocket() const;
     void setOnline(bool online);
     void setStatus(const QString &status);
@@ -141,8 +166,27 @@ private:
         QPointer<TabScreen> m_screen;
     };
 
+    /** Counts a pass from the gate to the save of its outcome. */
+    class SendInFlight
+    {
+    public:
+        explicit SendInFlight(TabScreen *screen) : m_screen(screen) { ++screen->m_sendsInFlight; }
+        ~SendInFlight()
+        {
+            if (m_screen && --m_screen->m_sendsInFlight == 0)
+                Q_EMIT m_screen->sendsSettled();
+        }
+        SendInFlight(const SendInFlight &) = delete;
+        SendInFlight &operator=(const SendInFlight &) = delete;
+
+    private:
+        QPointer<TabScreen> m_screen;
+    };
+
     Services m_services;
     int m_running = 0;
+    int m_sendsInFlight = 0;
+    bool m_closing = false;
     const Pocket m_noCopy; // read before a copy is open
     QPointer<Cancellation> m_watch; // the running watcher's, a child of this screen
     // Ends a look still running when the tabs go away.

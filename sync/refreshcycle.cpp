@@ -41,9 +41,13 @@ KeyStep settleDeviceKey(QString devicePrivate, QString devicePublic)
     keys.devicePublic = std::move(devicePublic);
     KeyStep step;
     if (!usableDeviceKey(keys)) {
-        step.fresh = makeDeviceKey();
-        keys.devicePrivate = step.fresh->devicePrivate;
-        keys.devicePublic = step.fresh->devicePublic;
+        // Without a new key the slot stays empty and the requests go unsigned,
+        // as with any copy lacking a key; the next cycle tries again.
+        if (auto fresh = makeDeviceKey()) {
+            step.fresh = std::move(fresh).value();
+            keys.devicePrivate = step.fresh->devicePrivate;
+            keys.devicePublic = step.fresh->devicePublic;
+        }
     }
     installDeviceKey(keys);
     return step;

@@ -3,6 +3,8 @@
 // names, and that a write cut short at any point leaves a whole value.
 
 #include "copy/secureitems.h"
+#include "copy/vault.h"
+#include "memorypreferences.h"
 #include "platform/filesecurestore.h"
 
 #include <QDir>
@@ -176,6 +178,27 @@ TEST(PrivateModes, EveryFolderTheStoreMakesIs0700UnderAnOpenUmask)
     for (const QString &folder : {data, app, root, root + u'/' + service})
         EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
     EXPECT_EQ(modeOf(root + u'/' + service + u"/item"_qs), 0600u);
+}
+
+TEST(PrivateModes, TheVaultAndLinkItemsAre0600WhateverTheUmask)
+{
+    // 0277 would leave a file made 0600 at 0400: the mode is settled on the open file.
+    for (const mode_t mask : {mode_t(0), mode_t(077), mode_t(0277)}) {
+        StoreFolder folder;
+        Pocket pocket;
+        pocket.mac = u"0a:1b:2c:3d:4e:5f"_qs;
+        {
+            UmaskScope scope(mask);
+            FileSecureStore store(folder.root());
+            MemoryPreferences preferences;
+            Vault vault(store, preferences);
+            ASSERT_TRUE(vault.sealVault(u"a passcode"_qs, pocket).ok()) << mask;
+            // A second seal replaces both files.
+            ASSERT_TRUE(vault.sealVault(u"a passcode"_qs, pocket).ok()) << mask;
+        }
+        for (const QString &account : {u"orbin.phone.vault"_qs, u"orbin.phone.link"_qs})
+            EXPECT_EQ(modeOf(folder.serviceFolder() + u'/' + account), 0600u) << account.toStdString() << " under umask " << std::oct << mask;
+    }
 }
 
 // --- names ---

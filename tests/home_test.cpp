@@ -439,4 +439,58 @@ const SealFailureCase sealFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SealAfterAFailure, ::testing::ValuesIn(sealFailureCases),
                          [](const auto &info) { return std::string(info.param.label); });
 
+/** The unlock as its screen runs it: open on a worker, then hand the copy to the home. */
+QCoro::Task<> unlockInto(PhoneHome &home, QString typed)
+{
+    PhoneHome *target = &home;
+    auto opened = co_await openCopy(target->vault(), typed);
+    if (opened)
+        target->onOpen(std::move(opened).value(), typed);
+}
+
+TEST(HomeSettle, WorkOnWorkersEndsBeforeTheVaultAndItsStoreGo)
+{
+    struct Case {
+        const char *what;
+        bool unlock;
+        bool save;
+    };
+    // Closed at once after the press: the derivation is still on its worker.
+    const Case cases[] = {{"an unlock", true, false}, {"a save", false, true}, {"both", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // On the heap, so that a worker still reading them after they go is caught as a use after free.
+        auto store = std::make_unique<MemoryStore>();
+        auto preferences = std::make_unique<MemoryPreferences>();
+        store->put(account::vault, sealedRecord());
+        auto vault = std::make_unique<Vault>(*store, *preferences);
+        auto home = std::make_unique<PhoneHome>(*vault);
+        if (c.save)
+            home->onOpen(copyNamed(u"Kitchen phone"_qs), passcode);
+        std::optional<QCoro::Task<>> unlocking;
+        if (c.unlock)
+            unlocking.emplace(unlockInto(*home, passcode));
+        if (c.save)
+            home->save(copyNamed(u"saved at the close"_qs));
+        ASSERT_TRUE(QThreadPool::globalInstance()->activeThreadCount() > 0) << "the work is on its worker";
+
+        home->settle();
+
+        EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        EXPECT_TRUE(home->sealQueue().idle());
+        if (c.unlock) {
+            // The finished unlock came back to the home before it went.
+            ASSERT_TRUE(home->pocket().has_value());
+            EXPECT_EQ(home->pocket()->name, u"Kitchen phone"_qs);
+        }
+        if (c.save)
+            EXPECT_EQ(nameSealedIn(store->get(account::vault).value_or(QByteArray())), u"saved at the close"_qs);
+        home.reset();
+        vault.reset();
+        preferences.reset();
+        store.reset();
+        deviceKeySlot().write(std::nullopt);
+    }
+}
+
 } // namespace

@@ -229,7 +229,7 @@ TEST(HouseholdLimits, JoinsAndTheLogStayBounded)
     // 2. Past its bound the oldest asking phone is forgotten: it cannot
     //    register until it asks again, while the newest can.
     QNetworkAccessManager network;
-    const DeviceKeyTexts key = makeDeviceKey();
+    const DeviceKeyTexts key = makeDeviceKey().value();
     Pocket phone;
     phone.devicePrivate = key.devicePrivate;
     phone.devicePublic = key.devicePublic;

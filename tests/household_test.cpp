@@ -65,7 +65,7 @@ protected:
     /** Admits the phone under a name through the phone's own signed calls. */
     void admit(const QString &name = u"kitchenpad"_qs)
     {
-        key = makeDeviceKey();
+        key = makeDeviceKey().value();
         Pocket pocket;
         pocket.devicePrivate = key.devicePrivate;
         pocket.devicePublic = key.devicePublic;
@@ -124,7 +124,7 @@ protected:
 TEST_F(Household, RefusesWhatThePhoneDidNotSign)
 {
     admit();
-    const DeviceKeyTexts stranger = makeDeviceKey();
+    const DeviceKeyTexts stranger = makeDeviceKey().value();
     const FixedClock tenMinutesAgo(QDateTime::currentSecsSinceEpoch() - 600);
     const QJsonObject good = signedNote(u"Bought milk"_qs, key);
     const QString otherMac = u"aa:bb:cc:dd:ee:ff"_qs;

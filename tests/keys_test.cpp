@@ -44,7 +44,7 @@ Bytes toVector(std::span<const std::uint8_t> bytes)
 
 /** A fresh device key in the copy's two text forms and as the signer sees it. */
 struct TestKey {
-    DeviceKeyTexts texts = makeDeviceKey();
+    DeviceKeyTexts texts = makeDeviceKey().value();
     DeviceKey key{SecretBytes::fromByteArray(*decodeBase64(texts.devicePrivate)), texts.devicePublic};
 };
 
@@ -293,10 +293,41 @@ TEST(HexPairs, EveryByteIsTwoLowerCaseDigits)
 
 // ---------------------------------------------------------------- makeDeviceKey
 
+TEST(MakeDeviceKey, TakesItsScalarFromTheSourceAndFailsWithAMessageWhenItCannot)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> bytes;
+        bool fails;
+        bool made;
+    };
+    const std::vector<Case> cases = {
+        {"a source that gives nothing", {0x42}, true, false},
+        {"only zero scalars", {0x00}, false, false},
+        {"only scalars above the group order", {0xff}, false, false},
+        {"a scalar in range", {0x42}, false, true},
+    };
+    for (const Case &c : cases) {
+        ScriptedRandom random(c.bytes);
+        random.fail = c.fails;
+        const Result<DeviceKeyTexts> made = makeDeviceKey(random);
+        ASSERT_EQ(made.ok(), c.made) << c.what;
+        if (!c.made) {
+            EXPECT_TRUE(made.error().isOrbin()) << c.what;
+            EXPECT_EQ(made.error().description(), u"This phone could not make its key."_qs) << c.what;
+            continue;
+        }
+        EXPECT_EQ(made->devicePrivate, encodeBase64(QByteArray(32, char(0x42)))) << c.what;
+        auto key = p256::privateKeyFromScalar(bytesOf(*decodeBase64(made->devicePrivate)));
+        ASSERT_TRUE(key.ok()) << c.what;
+        EXPECT_EQ(encodeBase64(p256::publicKeyDer(key->get())), made->devicePublic) << c.what;
+    }
+}
+
 TEST(MakeDeviceKey, GivesAUsablePairInTheCopysForms)
 {
-    const DeviceKeyTexts a = makeDeviceKey();
-    const DeviceKeyTexts b = makeDeviceKey();
+    const DeviceKeyTexts a = makeDeviceKey().value();
+    const DeviceKeyTexts b = makeDeviceKey().value();
     EXPECT_NE(a.devicePrivate, b.devicePrivate);
     for (const DeviceKeyTexts &texts : {a, b}) {
         EXPECT_EQ(texts.devicePrivate.size(), 44);

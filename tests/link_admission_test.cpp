@@ -185,6 +185,23 @@ TEST_F(Admission, ARandomSourceThatFailsStopsItBeforeAnythingIsStoredOrSent)
     EXPECT_FALSE(vault.isSetUp());
 }
 
+TEST_F(Admission, ARandomSourceThatFailsAtTheKeyEndsItWithTheKeysMessage)
+{
+    // The identifier is there from an earlier press: the device key is the first draw.
+    ASSERT_TRUE(vault.items().writeSecureItem(account::link, u"0a:1b:2c:3d:4e:5f"_qs));
+    const int writesBefore = store.writes;
+    ScriptedRandom broken;
+    broken.fail = true;
+    const auto admitted = QCoro::waitFor(admit(network, vault, form(), broken));
+    ASSERT_FALSE(admitted.ok());
+    EXPECT_TRUE(admitted.error().isOrbin());
+    EXPECT_EQ(admitted.error().description(), u"This phone could not make its key."_qs);
+    EXPECT_EQ(store.writes, writesBefore);
+    EXPECT_TRUE(computer.log().isEmpty()) << "no join goes out";
+    EXPECT_FALSE(deviceKeySlot().read().has_value());
+    EXPECT_FALSE(vault.isSetUp());
+}
+
 TEST_F(Admission, ASealThatFailsGivesTheLockText)
 {
     ScriptedRandom broken;

@@ -34,7 +34,7 @@ protected:
 
     void installKey()
     {
-        const DeviceKeyTexts texts = makeDeviceKey();
+        const DeviceKeyTexts texts = makeDeviceKey().value();
         keyTexts = texts;
         Pocket pocket;
         pocket.devicePrivate = texts.devicePrivate;

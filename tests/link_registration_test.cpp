@@ -27,7 +27,7 @@ protected:
 
     DeviceKeyTexts installKey()
     {
-        const DeviceKeyTexts texts = makeDeviceKey();
+        const DeviceKeyTexts texts = makeDeviceKey().value();
         Pocket pocket;
         pocket.devicePrivate = texts.devicePrivate;
         pocket.devicePublic = texts.devicePublic;

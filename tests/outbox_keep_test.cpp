@@ -280,6 +280,52 @@ TEST(MergeKeptMeanwhile, RowsKeysAndTheFieldsOnlyThePageWrites)
     EXPECT_EQ(saved.radio, result.radio);
 }
 
+TEST(WithPassOutcome, TheOpenCopyLosesWhatWasSentAndKeepsEverythingElse)
+{
+    auto item = [](const char16_t *id, bool changed = false, bool trust = false) {
+        return OutItem{.id = QString::fromUtf16(id), .kind = u"message"_qs, .to = u"Ann"_qs, .text = u"t"_qs, .trustNewKey = trust,
+                       .keyChanged = changed};
+    };
+    struct Case {
+        const char *what;
+        QList<OutItem> handed, sent, current;
+        std::optional<QStringList> saved; // none: nothing to save
+    };
+    const QList<Case> cases = {
+        {"the pass sent nothing and flagged nothing: no save", {item(u"A")}, {item(u"A")}, {item(u"A"), item(u"K")}, std::nullopt},
+        {"an empty outbox: no save", {}, {}, {item(u"K")}, std::nullopt},
+        {"what was sent leaves, what was kept meanwhile stays", {item(u"A"), item(u"B")}, {item(u"B")}, {item(u"A"), item(u"B"), item(u"K")},
+         QStringList{u"B"_qs, u"K"_qs}},
+        {"a flag the pass set is carried", {item(u"A"), item(u"B")}, {item(u"B", true)}, {item(u"A"), item(u"B")}, QStringList{u"B!"_qs}},
+        {"the user's acceptance meanwhile wins over the flag", {item(u"A", true)}, {item(u"A", true)}, {item(u"A", false, true)},
+         std::nullopt},
+        {"accepted meanwhile, then the pass flags it again", {item(u"A")}, {item(u"A", true)}, {item(u"A", false, true)},
+         QStringList{u"A+"_qs}},
+    };
+    for (const Case &c : cases) {
+        Pocket handed, sent, current;
+        handed.outbox = c.handed;
+        sent.outbox = c.sent;
+        current.outbox = c.current;
+        current.notes = {{.name = u"Eve"_qs, .text = u"kept meanwhile"_qs, .time = pendingMark}};
+        const std::optional<Pocket> saved = withPassOutcome(handed, sent, current);
+        ASSERT_EQ(saved.has_value(), c.saved.has_value()) << c.what;
+        if (!saved)
+            continue;
+        EXPECT_EQ(outboxIds(*saved), *c.saved) << c.what;
+        EXPECT_EQ(saved->notes.size(), 1) << c.what << ": rows are the open copy's";
+    }
+
+    // Keys the pass learned are remembered, except where the user changed them meanwhile.
+    Pocket handed, sent, current;
+    handed.personKeys = {{u"cleo"_qs, u"CLEO"_qs}};
+    sent.personKeys = {{u"ann"_qs, u"ANN"_qs}, {u"cleo"_qs, u"CLEO2"_qs}};
+    current.personKeys = {};
+    const std::optional<Pocket> saved = withPassOutcome(handed, sent, current);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->personKeys, (PersonKeys{{u"ann"_qs, u"ANN"_qs}}));
+}
+
 TEST(AskHistory, LastTwelveTurnsEachCutTo700Characters)
 {
     QList<AskTurn> ask;

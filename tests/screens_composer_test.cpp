@@ -9,6 +9,7 @@
 #include "outbox/keeponphone.h"
 #include "outbox/outboxgate.h"
 #include "outbox/personkeys.h"
+#include "screens/closeguard.h"
 #include "screens/homeview.h"
 #include "screens/pagecomposer.h"
 #include "screens/roompagemodel.h"
@@ -23,6 +24,7 @@
 #include "memorystore.h"
 
 #include <QJsonObject>
+#include <QWindow>
 
 #include <QCoroTask>
 
@@ -473,6 +475,84 @@ TEST_F(Composer, ASendOutlivesItsPage)
     ASSERT_TRUE(eventually([&] { return countText(copy().notes, u"left in a hurry"_qs) == 1 && copy().notes.first().time != u"on this phone"; }));
     EXPECT_TRUE(copy().outbox.isEmpty());
     EXPECT_EQ(countJson(computer.notes(), u"left in a hurry"_qs), 1);
+}
+
+/** Whether the computer has answered its one request to this method and path (false while it holds it back). */
+bool answered(const QJsonArray &log, const char *method, const char *path)
+{
+    for (const auto &entry : log) {
+        const QJsonObject request = entry.toObject();
+        if (request.value(u"method").toString() == QLatin1String(method) && request.value(u"path").toString() == QLatin1String(path))
+            return request.value(u"status").toInt() != 0;
+    }
+    return false;
+}
+
+TEST_F(Composer, WhatTheComputerTookIsSealedOutOfTheOutboxBeforeTheRefresh)
+{
+    home.setOnline(true);
+    // The refresh after the send is held at its first request: a close, a
+    // stop or a crash now must find the note out of the sealed outbox.
+    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 8000));
+    const auto notes = open(u"Notes"_qs);
+    notes->composer.setText(u"sent before the refresh"_qs);
+    notes->composer.keep();
+    ASSERT_TRUE(eventually([&] { return requests("GET", "/api/phone/carry") == 1; }));
+    EXPECT_EQ(notes->composer.sendsInFlight(), 1);
+    EXPECT_EQ(tabs.sendsInFlight(), 0) << "the pass's outcome is saved";
+    EXPECT_EQ(countJson(computer.notes(), u"sent before the refresh"_qs), 1);
+    EXPECT_TRUE(copy().outbox.isEmpty());
+
+    home.sealQueue().waitUntilSettled();
+    const auto sealed = vault.openVault(passcode);
+    ASSERT_TRUE(sealed.ok());
+    EXPECT_TRUE(sealed->outbox.isEmpty());
+    // The note's row is still the phone's own: the carry has not come yet.
+    ASSERT_FALSE(sealed->notes.isEmpty());
+    EXPECT_EQ(sealed->notes.first().text, u"sent before the refresh");
+    EXPECT_EQ(sealed->notes.first().time, u"on this phone");
+    EXPECT_FALSE(answered(computer.log(), "GET", "/api/phone/carry")) << "the refresh was still held";
+
+    ASSERT_TRUE(settled({notes.get()}));
+    EXPECT_EQ(notes->model.banner(), u"Sent.");
+    EXPECT_EQ(requests("POST", "/api/notes"), 1);
+}
+
+TEST_F(Composer, ClosingWaitsForTheSendInFlightWithinItsBound)
+{
+    struct Case {
+        const char *what;
+        std::chrono::milliseconds bound;
+        bool sentBeforeClosing;
+    };
+    // The computer holds the note's answer for 1.5 s; the window waits for it, or for the bound when that is shorter.
+    const Case cases[] = {{"the send ends first", std::chrono::seconds(20), true}, {"the bound ends first", std::chrono::milliseconds(200), false}};
+    home.setOnline(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(computer.reset());
+        ASSERT_TRUE(computer.delay(QStringLiteral("/api/notes"), 1500));
+        QWindow window;
+        window.show();
+        CloseGuard guard(tabs, c.bound);
+        guard.watch(&window);
+        const auto notes = open(u"Notes"_qs);
+        notes->composer.setText(QString::fromUtf8(c.what));
+        notes->composer.keep();
+        ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1; }));
+        ASSERT_EQ(tabs.sendsInFlight(), 1);
+
+        guard.close();
+        EXPECT_TRUE(window.isVisible()) << "held open while the computer takes the note";
+        EXPECT_EQ(tabs.closingNote(), u"Finishing the send to the computer before closing.");
+        EXPECT_FALSE(tabs.watching());
+
+        ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
+        EXPECT_EQ(copy().outbox.isEmpty(), c.sentBeforeClosing);
+        ASSERT_TRUE(settled({notes.get()}));
+        EXPECT_EQ(countJson(computer.notes(), QString::fromUtf8(c.what)), 1);
+        tabs.close(false);
+    }
 }
 
 } // namespace

@@ -38,7 +38,7 @@ protected:
         Pocket pocket;
         pocket.mac = QStringLiteral("3e:91:07:c4:5b:d2");
         pocket.name = QStringLiteral("ann");
-        const DeviceKeyTexts key = makeDeviceKey();
+        const DeviceKeyTexts key = makeDeviceKey().value();
         pocket.devicePrivate = key.devicePrivate;
         pocket.devicePublic = key.devicePublic;
         ASSERT_TRUE(vault.sealVault(passcode, pocket).ok());

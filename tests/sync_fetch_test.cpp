@@ -69,7 +69,7 @@ TEST_F(Fetches, PathsQueriesAndMacs)
 
 TEST_F(Fetches, SharesAreSignedWhenTheSlotHoldsAKey)
 {
-    const DeviceKeyTexts key = makeDeviceKey();
+    const DeviceKeyTexts key = makeDeviceKey().value();
     Pocket pocket;
     pocket.devicePrivate = key.devicePrivate;
     pocket.devicePublic = key.devicePublic;

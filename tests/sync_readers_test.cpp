@@ -200,8 +200,8 @@ class SealedMessages : public ::testing::Test
 protected:
     void SetUp() override
     {
-        phone = makeDeviceKey();
-        other = makeDeviceKey();
+        phone = makeDeviceKey().value();
+        other = makeDeviceKey().value();
         deviceKeySlot().write(std::nullopt);
     }
     void TearDown() override { deviceKeySlot().write(std::nullopt); }

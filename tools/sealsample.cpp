@@ -24,7 +24,7 @@ Pocket samplePocket()
     pocket.notes = {{.name = QStringLiteral("ann"), .text = QStringLiteral("Bought milk"), .time = QStringLiteral("on this phone")}};
     pocket.members = {{.name = QStringLiteral("ann"), .active = true}, {.name = QStringLiteral("ben"), .active = false}};
     pocket.radio = QStringLiteral("Household radio · Evening mix");
-    const DeviceKeyTexts key = makeDeviceKey();
+    const DeviceKeyTexts key = makeDeviceKey().value();
     pocket.devicePrivate = key.devicePrivate;
     pocket.devicePublic = key.devicePublic;
     return pocket;

@@ -36,7 +36,7 @@ inline Result<QString> admitPhoneAt(QNetworkAccessManager &network, const QStrin
 inline Pocket registeredPhone(QNetworkAccessManager &network, const QString &door, const QString &mac,
                               const QString &name = QStringLiteral("kitchenpad"))
 {
-    const DeviceKeyTexts key = makeDeviceKey();
+    const DeviceKeyTexts key = makeDeviceKey().value();
     Pocket phone;
     phone.mac = mac;
     phone.name = name;

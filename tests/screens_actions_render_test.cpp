@@ -219,4 +219,25 @@ TEST_F(ActionRender, EveryPageDrawsCleanly)
     }
 }
 
+/** A finger's tap does what a screen reader's press does: a row, and a form button. */
+TEST_F(ActionRender, ARowAndAButtonAnswerATap)
+{
+    show(u"Maps"_qs, fullCopy(), false);
+    ASSERT_TRUE(qml.click(qml.named(u"place 3"_qs)));
+    settle();
+    EXPECT_EQ(model->banner(), pageText::nothingToOpen);
+    ASSERT_TRUE(qml.click(qml.named(u"Gas"_qs)));
+    settle();
+    EXPECT_EQ(model->banner(), pageText::nearbyOffline);
+
+    show(u"News"_qs, fullCopy(), false);
+    ASSERT_TRUE(qml.click(qml.named(u"story 2"_qs)));
+    settle();
+    EXPECT_TRUE(shows(u"body 2"_qs));
+    ASSERT_TRUE(qml.click(qml.named(u"All stories"_qs)));
+    settle();
+    EXPECT_FALSE(model->storyShown());
+    EXPECT_TRUE(shows(u"story 3"_qs));
+}
+
 } // namespace

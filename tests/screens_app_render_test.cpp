@@ -109,7 +109,7 @@ TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)
     ASSERT_TRUE(ui.load());
     ASSERT_NE(waitFor(QStringLiteral("Computer off · 1 waiting")), nullptr);
     EXPECT_FALSE(services->home.online());
-    EXPECT_NE(ui.named(QStringLiteral("+ann")), nullptr);
+    EXPECT_NE(ui.named(QStringLiteral("+\u2068ann\u2069")), nullptr);
     EXPECT_NE(ui.named(QStringLiteral("1 waiting for the computer")), nullptr);
     EXPECT_NE(ui.named(QStringLiteral("Copy")), nullptr);
     EXPECT_EQ(ui.named(QStringLiteral("Platform")), nullptr);
@@ -133,6 +133,44 @@ TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)
 
     ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Notes"))));
     EXPECT_NE(waitFor(QStringLiteral("milk and eggs")), nullptr);
+}
+
+/** A finger's tap does what a screen reader's press does: one control of each kind, clicked with the mouse. */
+TEST_F(AppWindow, EveryKindOfControlAnswersATap)
+{
+    QNetworkAccessManager network;
+    const Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("ann"));
+    ASSERT_TRUE(vault.sealVault(QStringLiteral("a long passcode"), phone).ok());
+    services = std::make_unique<ScreenServices>(vault);
+    services->home.onOpen(phone, QStringLiteral("a long passcode"));
+    ASSERT_TRUE(ui.load());
+    ASSERT_NE(waitFor(QStringLiteral("Computer off · copy on this phone")), nullptr);
+
+    // A place of the list, then the page's way back.
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Files"))));
+    ASSERT_NE(waitFor(QStringLiteral("No files in this copy yet.")), nullptr);
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Back"))));
+    ASSERT_NE(waitFor(QStringLiteral("Look for the computer")), nullptr);
+
+    // A tab, and back to the first.
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Notes"))));
+    EXPECT_EQ(services->tabs.section(), 2);
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Copy"))));
+    EXPECT_EQ(services->tabs.section(), 0);
+
+    // A form button: the look finds the computer and the platform shows.
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Look for the computer"))));
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !services->tabs.busy(); }));
+
+    // The navigation bar's button, both ways.
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Saved copy"))));
+    ASSERT_NE(waitFor(QStringLiteral("Platform")), nullptr);
+    EXPECT_TRUE(services->tabs.showingCopy());
+    ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Platform"))));
+    ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
+    EXPECT_FALSE(services->tabs.showingCopy());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -112,6 +113,16 @@ ApplicationWindow {
             || !readOut->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
             return false;
         readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+
+    /** Clicks the item with the mouse at its centre, as a finger taps it; false when there is none. */
+    bool click(QQuickItem *item) const
+    {
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         return true;
     }
 

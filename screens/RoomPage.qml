@@ -66,6 +66,9 @@ Page {
         clip: true
         spacing: 2
         ScrollBar.vertical: ScrollBar {}
+        // Rows are read, not selected: nothing moves the list but the user.
+        keyNavigationEnabled: false
+        highlightFollowsCurrentItem: false
 
         // The story being read takes the place of the rows; the Radio page has none.
         model: roomModel.showsRows && !roomModel.storyShown ? roomModel.rowModel : null

@@ -87,11 +87,11 @@ bool sameRows(const ShownRows::Drawn<Row> &a, const ShownRows::Drawn<Row> &b)
 template<typename Row>
 ShownRows cut(const QList<Row> &list, qsizetype limit, QVariantMap (*draw)(const Row &))
 {
-    ShownRows shown;
-    shown.wholeListEmpty = list.isEmpty();
+    ShownRows cutRows;
+    cutRows.wholeListEmpty = list.isEmpty();
     // The whole list is shared, not copied; a cut one copies only its first rows.
-    shown.rows = ShownRows::Drawn<Row>{limit > 0 && limit < list.size() ? list.first(limit) : list, draw};
-    return shown;
+    cutRows.rows = ShownRows::Drawn<Row>{limit > 0 && limit < list.size() ? list.first(limit) : list, draw};
+    return cutRows;
 }
 
 bool holdsWaitingFile(const QList<OutItem> &outbox)

@@ -6,13 +6,18 @@
 #include "outbox/keeponphone.h"
 
 #include "eventually.h"
+#include "fetchprobe.h"
 #include "householdcomputer.h"
 #include "householdphone.h"
+#include "loopbackhttp.h"
 #include "memorypreferences.h"
 #include "memorystore.h"
 #include "qmlwindow.h"
 #include "screenservices.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QCoroTask>
@@ -171,6 +176,40 @@ TEST_F(AppWindow, EveryKindOfControlAnswersATap)
     ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Platform"))));
     ASSERT_NE(waitFor(QStringLiteral("Saved copy")), nullptr);
     EXPECT_FALSE(services->tabs.showingCopy());
+}
+
+/** The computer's six words and its refusal, holding markup, are shown as the text they are and fetch nothing. */
+TEST_F(AppWindow, TheComputersWordsAndRefusalAreShownAsText)
+{
+    LoopbackHttp listener;
+    const auto markup = [&](const char *what) { return u"<b>x</b><img src=\""_qs + listener.door() + u'/' + QLatin1String(what) + u".png\">"_qs; };
+    // A computer on this Wi-Fi whose first word is markup.
+    LoopbackHttp seal;
+    const QJsonArray words{markup("word"), u"oak"_qs, u"fig"_qs, u"elm"_qs, u"yew"_qs, u"ash"_qs};
+    seal.reply.body = QJsonDocument(QJsonObject{{u"words"_qs, words}, {u"publicKey"_qs, u"AAAA"_qs}}).toJson(QJsonDocument::Compact);
+    services = std::make_unique<ScreenServices>(vault);
+    services->wifi.computer = seal.door();
+    ASSERT_TRUE(ui.load());
+    QQuickItem *shownWords = waitFor(markup("word") + u"  oak  fig  elm  yew  ash"_qs);
+    ASSERT_NE(shownWords, nullptr);
+    EXPECT_EQ(shownWords->property("textFormat").toInt(), int(Qt::PlainText));
+
+    // The real computer refuses the join, giving markup as its reason; the note shows it.
+    ASSERT_TRUE(computer.fail(u"/api/join"_qs, 403, markup("refusal")));
+    services->wifi.computer = computer.door();
+    ASSERT_TRUE(QmlWindow::press(ui.named(u"Look again"_qs)));
+    ASSERT_TRUE(eventually([&] { return services->setup.door() == computer.door(); }));
+    ASSERT_TRUE(QmlWindow::press(waitFor(u"These words match"_qs)));
+    ASSERT_NE(waitFor(u"Name on this orbin"_qs), nullptr);
+    type(u"Name on this orbin"_qs, u"pad"_qs);
+    type(u"Passcode"_qs, u"a long passcode"_qs);
+    type(u"Passcode again"_qs, u"a long passcode"_qs);
+    ASSERT_TRUE(QmlWindow::press(ui.named(u"Set up this phone"_qs)));
+    QQuickItem *note = waitFor(markup("refusal"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->property("textFormat").toInt(), int(Qt::PlainText));
+
+    EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener), QStringList{u"/probe.png"_qs});
 }
 
 } // namespace

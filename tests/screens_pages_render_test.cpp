@@ -84,7 +84,7 @@ protected:
         QStringList found;
         auto *list = item("pageList");
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        while (true) {
+        for (int screen = 0; screen < 1000; ++screen) {
             QCoreApplication::processEvents();
             visibleTexts(page, found);
             if (list->property("atYEnd").toBool())

@@ -3,6 +3,7 @@
 // field a place page shows stays literal, and an image it names is never
 // fetched. Rendered offscreen from the real QML; any QML warning fails.
 #include "eventually.h"
+#include "fetchprobe.h"
 #include "loopbackhttp.h"
 #include "memorypreferences.h"
 #include "memorystore.h"
@@ -12,9 +13,7 @@
 #include "screens/roompagemodel.h"
 #include "screenservices.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QQmlComponent>
+#include <QFont>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -94,18 +93,6 @@ void showing(QQuickItem *item, const QString &text, QList<QQuickItem *> &found)
         showing(child, text, found);
 }
 
-/** A tiny picture, so that the one image the test asks for itself loads cleanly. */
-QByteArray onePixelPng()
-{
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 class PlainTextRender : public ::testing::Test
 {
 protected:
@@ -168,20 +155,8 @@ TEST_F(PlainTextRender, MarkupInEveryShownFieldStaysLiteralAndFetchesNothing)
         }
     }
 
-    // An image the test itself puts on the window, after every page, comes through the same engine;
-    // once it has arrived, nothing else has.
-    listener.reply.body = onePixelPng();
-    QQmlComponent probe(ui.engine.get());
-    probe.setData(u"import QtQuick\nText { textFormat: Text.RichText; text: '<img src=\"%1/probe.png\">' }"_qs.arg(listener.door()).toUtf8(), QUrl());
-    std::unique_ptr<QObject> created(probe.create());
-    auto *probeItem = qobject_cast<QQuickItem *>(created.get());
-    ASSERT_NE(probeItem, nullptr) << probe.errorString().toStdString();
-    probeItem->setParentItem(ui.window->contentItem());
-    ASSERT_TRUE(eventually([&] { return !listener.requests.isEmpty(); }));
-    QStringList asked;
-    for (const RecordedRequest &request : listener.requests)
-        asked.append(QString::fromLatin1(request.target));
-    EXPECT_EQ(asked, QStringList{u"/probe.png"_qs});
+    // Nothing asked the listener for anything but the test's own probe.
+    EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener), QStringList{u"/probe.png"_qs});
 }
 
 } // namespace

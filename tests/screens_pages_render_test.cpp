@@ -99,11 +99,9 @@ protected:
     /** The rows made for the page's list so far. */
     qsizetype madeRows() const
     {
-        const QList<QQuickItem *> items = item("pageList")->findChildren<QQuickItem *>();
+        const QList<QQuickItem *> items = item("pageList")->property("contentItem").value<QQuickItem *>()->childItems();
         return std::count_if(items.begin(), items.end(), [](const QQuickItem *i) { return i->property("row").isValid(); });
     }
-
-    QQuickItem *item(const char *name) const { return page->findChild<QQuickItem *>(QString::fromLatin1(name)); }
 
     void screenshot(const QString &name)
     {

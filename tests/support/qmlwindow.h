@@ -99,7 +99,28 @@ ApplicationWindow {
     template<typename T = QObject>
     T *find(const char *objectName) const
     {
-        return window->findChild<T *>(QString::fromLatin1(objectName));
+        return findIn<T>(window->contentItem(), QString::fromLatin1(objectName));
+    }
+
+    /**
+     * The object of this name under the item, visible or not: among its
+     * children, or along the visual tree, where a list view keeps its rows,
+     * header and footer.
+     */
+    template<typename T = QObject>
+    static T *findIn(QQuickItem *root, const QString &name)
+    {
+        if (T *found = root->findChild<T *>(name))
+            return found;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->objectName() == name) {
+                if (auto *item = qobject_cast<T *>(child))
+                    return item;
+            }
+            if (T *found = findIn<T>(child, name))
+                return found;
+        }
+        return nullptr;
     }
 
     /** The first visible item a screen reader reads out under this name. */

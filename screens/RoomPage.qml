@@ -66,9 +66,15 @@ Page {
         clip: true
         spacing: 2
         ScrollBar.vertical: ScrollBar {}
-        // Rows are read, not selected: nothing moves the list but the user.
+        // Rows are read, not selected: no row is kept current (a current row
+        // would stay made when it scrolls away), nothing moves the list but the user.
+        currentIndex: -1
         keyNavigationEnabled: false
         highlightFollowsCurrentItem: false
+        // Rows are made as they come into view, never ahead in the background:
+        // Qt 6.4 warns when rows it is still making ahead are taken away (a
+        // search answer shorter than the list it replaces).
+        cacheBuffer: 0
 
         // The story being read takes the place of the rows; the Radio page has none.
         model: roomModel.showsRows && !roomModel.storyShown ? roomModel.rowModel : null
@@ -259,6 +265,12 @@ Page {
                 }
             }
         }
+    }
+
+    // A change of the copy shows at once, rows included, not only when the list next lays itself out.
+    Connections {
+        target: roomModel
+        function onContentChanged() { list.forceLayout() }
     }
 
     // One component per row look; each row spans the list inside its margins.

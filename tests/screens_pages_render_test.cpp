@@ -78,6 +78,8 @@ protected:
         screenshot(place);
     }
 
+    QQuickItem *item(const char *name) const { return QmlWindow::findIn<QQuickItem>(page, QString::fromLatin1(name)); }
+
     /** The texts a person sees scrolling the page from top to bottom; the page is back at its top after. */
     QStringList texts() const
     {
@@ -286,7 +288,9 @@ TEST_F(PageRender, AListOfFiftyThousandMakesOnlyTheRowsOnScreen)
     EXPECT_LT(madeRows(), 60);
 
     QMetaObject::invokeMethod(item("pageList"), "positionViewAtEnd");
+    // The rows that scrolled away are let go.
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(ui.named(u"+\u2068member 50000\u2069"_qs), nullptr);
     EXPECT_EQ(ui.named(u"+\u2068member 1\u2069"_qs), nullptr);
     EXPECT_LT(madeRows(), 60);

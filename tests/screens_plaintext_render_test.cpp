@@ -15,6 +15,7 @@
 
 #include <QFont>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,16 @@ protected:
         EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
     }
 
+    /** Lets the window draw once more, so that its layouts have placed what just changed. */
+    void nextFrame()
+    {
+        bool drawn = false;
+        const auto connection = QObject::connect(ui.window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
+        ui.window->update();
+        EXPECT_TRUE(eventually([&] { return drawn; }));
+        QObject::disconnect(connection);
+    }
+
     /** Markup naming an image on the listener; the path says which field asked for it. */
     QString hostile(const char *field) const
     {
@@ -143,7 +154,7 @@ TEST_F(PlainTextRender, MarkupInEveryShownFieldStaysLiteralAndFetchesNothing)
         }
         if (c.banner)
             model->setBanner(text);
-        QCoreApplication::processEvents();
+        nextFrame();
 
         QList<QQuickItem *> found;
         showing(page, c.shown(text), found);

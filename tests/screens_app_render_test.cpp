@@ -154,8 +154,11 @@ TEST_F(AppWindow, EveryKindOfControlAnswersATap)
     // A place of the list, then the page's way back.
     ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Files"))));
     ASSERT_NE(waitFor(QStringLiteral("No files in this copy yet.")), nullptr);
+    // A stack takes no taps while a page slides in or away.
+    ASSERT_TRUE(eventually([&] { return !ui.find("homeStack")->property("busy").toBool(); }));
     ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Back"))));
     ASSERT_NE(waitFor(QStringLiteral("Look for the computer")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !ui.find("homeStack")->property("busy").toBool(); }));
 
     // A tab, and back to the first.
     ASSERT_TRUE(ui.click(ui.named(QStringLiteral("Notes"))));
@@ -186,7 +189,7 @@ TEST_F(AppWindow, TheComputersWordsAndRefusalAreShownAsText)
     // A computer on this Wi-Fi whose first word is markup.
     LoopbackHttp seal;
     const QJsonArray words{markup("word"), u"oak"_qs, u"fig"_qs, u"elm"_qs, u"yew"_qs, u"ash"_qs};
-    seal.reply.body = QJsonDocument(QJsonObject{{u"words"_qs, words}, {u"publicKey"_qs, u"AAAA"_qs}}).toJson(QJsonDocument::Compact);
+    seal.reply.body = QJsonDocument(QJsonObject{{u"words"_qs, words}, {u"public"_qs, u"AAAA"_qs}}).toJson(QJsonDocument::Compact);
     services = std::make_unique<ScreenServices>(vault);
     services->wifi.computer = seal.door();
     ASSERT_TRUE(ui.load());
@@ -210,6 +213,9 @@ TEST_F(AppWindow, TheComputersWordsAndRefusalAreShownAsText)
     EXPECT_EQ(note->property("textFormat").toInt(), int(Qt::PlainText));
 
     EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener), QStringList{u"/probe.png"_qs});
+    // The window goes before the two listeners it may still be talking to.
+    services->settle();
+    ui.engine.reset();
 }
 
 } // namespace

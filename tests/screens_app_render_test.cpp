@@ -212,7 +212,7 @@ TEST_F(AppWindow, TheComputersWordsAndRefusalAreShownAsText)
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->property("textFormat").toInt(), int(Qt::PlainText));
 
-    EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener), QStringList{u"/probe.png"_qs});
+    EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener).join(u' ').toStdString(), "/probe.png");
     // The window goes before the two listeners it may still be talking to.
     services->settle();
     ui.engine.reset();

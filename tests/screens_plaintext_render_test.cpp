@@ -167,7 +167,7 @@ TEST_F(PlainTextRender, MarkupInEveryShownFieldStaysLiteralAndFetchesNothing)
     }
 
     // Nothing asked the listener for anything but the test's own probe.
-    EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener), QStringList{u"/probe.png"_qs});
+    EXPECT_EQ(fetchedThroughProbe(*ui.engine, *ui.window, listener).join(u' ').toStdString(), "/probe.png");
 }
 
 } // namespace

@@ -83,6 +83,23 @@ bool sameRows(const ShownRows::Drawn<Row> &a, const ShownRows::Drawn<Row> &b)
     return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), [](const Row &x, const Row &y) { return shown(x) == shown(y); });
 }
 
+/** Two lists of the same kind of rows compared with `compare`; lists of different kinds differ. */
+template<typename Compare>
+bool compareDrawn(const ShownRows::Rows &a, const ShownRows::Rows &b, Compare compare)
+{
+    if (a.index() != b.index())
+        return false;
+    return std::visit(
+        [&b, &compare](const auto &drawn) {
+            using Drawn = std::decay_t<decltype(drawn)>;
+            if constexpr (std::is_same_v<Drawn, std::monostate>)
+                return true;
+            else
+                return compare(drawn, std::get<Drawn>(b));
+        },
+        a);
+}
+
 /** The first `limit` rows (all of them for 0), drawn by `draw` when asked for; empty means the whole list was. */
 template<typename Row>
 ShownRows cut(const QList<Row> &list, qsizetype limit, QVariantMap (*draw)(const Row &))
@@ -127,32 +144,13 @@ QVariant ShownRows::at(qsizetype i) const
 
 bool ShownRows::sameAs(const ShownRows &other) const
 {
-    if (wholeListEmpty != other.wholeListEmpty || rows.index() != other.rows.index())
-        return false;
-    return std::visit(
-        [&other](const auto &drawn) {
-            using Drawn = std::decay_t<decltype(drawn)>;
-            if constexpr (std::is_same_v<Drawn, std::monostate>)
-                return true;
-            else
-                return sameRows(drawn, std::get<Drawn>(other.rows));
-        },
-        rows);
+    return wholeListEmpty == other.wholeListEmpty
+        && compareDrawn(rows, other.rows, [](const auto &a, const auto &b) { return sameRows(a, b); });
 }
 
 bool ShownRows::drawnLike(const ShownRows &other) const
 {
-    if (rows.index() != other.rows.index())
-        return false;
-    return std::visit(
-        [&other](const auto &drawn) {
-            using Drawn = std::decay_t<decltype(drawn)>;
-            if constexpr (std::is_same_v<Drawn, std::monostate>)
-                return true;
-            else
-                return drawn.draw == std::get<Drawn>(other.rows).draw;
-        },
-        rows);
+    return compareDrawn(rows, other.rows, [](const auto &a, const auto &b) { return a.draw == b.draw; });
 }
 
 QString isolated(const QString &name)

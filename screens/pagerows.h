@@ -77,7 +77,7 @@ inline constexpr qsizetype longTextLimit = 40000;
 /** "+" and the name with every "+" taken out, so a name typed with its own "+" still shows one; the name isolated. */
 QString plusName(const QString &name);
 
-/** The sender, two spaces, an arrow, two spaces and the recipient, each isolated; an empty sender reads "Someone". */
+/** The sender, two spaces, an arrow, two spaces and the recipient, the names isolated; an empty sender reads "Someone". */
 QString messageHeading(const MessageRow &row);
 
 /** The note's author line, or empty for a note without a name. */

@@ -70,7 +70,7 @@ ColumnLayout {
                     color: parent.down ? Qt.darker(AppPalette.paletteGold, 1.2) : AppPalette.paletteGold
                 }
                 Accessible.name: text
-                Accessible.onPressAction: composer.keep()
+                Accessible.onPressAction: clicked()
                 onClicked: composer.keep()
             }
         }
@@ -93,7 +93,7 @@ ColumnLayout {
             color: Qt.rgba(AppPalette.paletteGold.r, AppPalette.paletteGold.g, AppPalette.paletteGold.b, parent.down ? 0.3 : 0.16)
         }
         Accessible.name: text
-        Accessible.onPressAction: composer.acceptKey()
+        Accessible.onPressAction: clicked()
         onClicked: composer.acceptKey()
     }
 }

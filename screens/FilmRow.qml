@@ -9,5 +9,6 @@ PageRow {
 
     PageLabel {
         text: row.text
+        textFormat: Text.PlainText
     }
 }

@@ -19,6 +19,7 @@ ColumnLayout {
         Layout.leftMargin: 12
         visible: section.header.length > 0
         text: section.header
+        textFormat: Text.PlainText
         Accessible.name: text
         font.pixelSize: 13
         opacity: 0.6
@@ -44,6 +45,7 @@ ColumnLayout {
         Layout.rightMargin: 12
         visible: section.footer.length > 0
         text: section.footer
+        textFormat: Text.PlainText
         Accessible.name: text
         font.pixelSize: 13
         opacity: 0.6

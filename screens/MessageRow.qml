@@ -8,15 +8,18 @@ PageRow {
 
     PageLabel {
         text: row.heading
+        textFormat: Text.PlainText
         color: AppPalette.paletteGold
         font.pixelSize: TextSize.footnote
     }
     PageLabel {
         text: row.text
+        textFormat: Text.PlainText
     }
     PageLabel {
         visible: row.detail !== ""
         text: row.detail
+        textFormat: Text.PlainText
         secondary: true
         font.pixelSize: TextSize.caption
     }

@@ -30,12 +30,13 @@ ToolBar {
             font.capitalization: Font.MixedCase
             Material.foreground: AppPalette.paletteGold
             Accessible.name: "Back"
-            Accessible.onPressAction: bar.back()
+            Accessible.onPressAction: clicked()
             onClicked: bar.back()
         }
         Label {
             Layout.fillWidth: true
             text: bar.title
+            textFormat: Text.PlainText
             Accessible.name: text
             Accessible.role: Accessible.Heading
             elide: Text.ElideRight
@@ -50,7 +51,7 @@ ToolBar {
             font.capitalization: Font.MixedCase
             Material.foreground: AppPalette.paletteGold
             Accessible.name: text
-            Accessible.onPressAction: bar.trailing()
+            Accessible.onPressAction: clicked()
             onClicked: bar.trailing()
         }
     }

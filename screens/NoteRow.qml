@@ -9,10 +9,12 @@ PageRow {
     PageLabel {
         visible: row.heading !== ""
         text: row.heading
+        textFormat: Text.PlainText
         color: AppPalette.paletteGold
         font.pixelSize: TextSize.footnote
     }
     PageLabel {
         text: row.text
+        textFormat: Text.PlainText
     }
 }

@@ -37,6 +37,7 @@ Flickable {
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     text: TabScreen.status
+                    textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
                     opacity: 0.6
@@ -47,6 +48,7 @@ Flickable {
                 Layout.fillWidth: true
                 visible: TabScreen.waitingCount > 0
                 text: TabScreen.waitingCount + " waiting for the computer"
+                textFormat: Text.PlainText
                 Accessible.name: text
                 color: AppPalette.paletteGold
             }
@@ -70,15 +72,17 @@ Flickable {
                     text: modelData
                     font.capitalization: Font.MixedCase
                     Accessible.name: text
-                    Accessible.onPressAction: list.openPlace(modelData)
+                    Accessible.onPressAction: clicked()
                     onClicked: list.openPlace(modelData)
                     contentItem: RowLayout {
                         Label {
                             Layout.fillWidth: true
                             text: modelData
+                            textFormat: Text.PlainText
                         }
                         Label {
                             text: "›"
+                            textFormat: Text.PlainText
                             opacity: 0.6
                         }
                     }

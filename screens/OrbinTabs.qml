@@ -111,7 +111,7 @@ Page {
         display: AbstractButton.TextUnderIcon
         font.capitalization: Font.MixedCase
         Accessible.name: text
-        Accessible.onPressAction: TabScreen.section = index
+        Accessible.onPressAction: clicked()
         onClicked: TabScreen.section = index
     }
 

@@ -7,6 +7,7 @@ import OrbinPhone
 // One line of a place page: light text in the body size, dimmed when secondary.
 Label {
     property bool secondary: false
+    textFormat: Text.PlainText
     Layout.fillWidth: true
     wrapMode: Text.Wrap
     color: AppPalette.paletteCream

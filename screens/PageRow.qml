@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import OrbinPhone
 
 // One row of a place page's list: its lines stacked 4 apart on the row colour.
 // A row that does something when tapped is one button as a whole, read out
-// under `buttonName`.
+// under `buttonName`; a tap and a screen reader's press both click it.
 Rectangle {
     id: pageRow
     default property alias content: column.data
@@ -16,14 +17,16 @@ Rectangle {
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + 20
     color: AppPalette.paletteMoss
-    Accessible.role: tappable ? Accessible.Button : Accessible.Grouping
-    Accessible.name: tappable ? buttonName : ""
-    Accessible.ignored: !tappable
-    Accessible.onPressAction: if (pageRow.tappable) pageRow.tapped()
+    Accessible.ignored: true
 
-    TapHandler {
-        enabled: pageRow.tappable
-        onTapped: pageRow.tapped()
+    // First among the row's children, so that the row's name finds the button before its lines.
+    AbstractButton {
+        objectName: "rowButton"
+        anchors.fill: parent
+        visible: pageRow.tappable
+        Accessible.name: pageRow.buttonName
+        Accessible.onPressAction: clicked()
+        onClicked: pageRow.tapped()
     }
 
     ColumnLayout {

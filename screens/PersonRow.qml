@@ -11,10 +11,12 @@ PageRow {
         Layout.fillWidth: true
         PageLabel {
             text: row.text
+            textFormat: Text.PlainText
         }
         PageLabel {
             Layout.fillWidth: false
             text: row.presence
+            textFormat: Text.PlainText
             color: row.active ? AppPalette.paletteGreen : AppPalette.paletteCream
             secondary: !row.active
             font.pixelSize: TextSize.footnote

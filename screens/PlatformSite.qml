@@ -114,6 +114,7 @@ Item {
                     objectName: "platformFailureNote"
                     Layout.fillWidth: true
                     text: "The computer is on this Wi-Fi, but the platform did not open."
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     opacity: 0.6
@@ -152,6 +153,7 @@ Item {
             objectName: "platformMediaPrompt"
             width: parent.width
             text: web.prompt
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             Accessible.name: text
         }

@@ -34,6 +34,7 @@ Page {
                     objectName: "setupNote"
                     Layout.fillWidth: true
                     text: SetupScreen.note
+                    textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
                     opacity: 0.6
@@ -58,6 +59,7 @@ Page {
                     objectName: "setupWords"
                     Layout.fillWidth: true
                     text: SetupScreen.wordsLine
+                    textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
                     font.family: "monospace"

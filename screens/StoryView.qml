@@ -16,23 +16,27 @@ ColumnLayout {
     PageLabel {
         objectName: "storyTitle"
         text: storyView.story.title
+        textFormat: Text.PlainText
         font.pixelSize: TextSize.title
         font.weight: Font.DemiBold
     }
     PageLabel {
         visible: storyView.story.deck !== ""
         text: storyView.story.deck
+        textFormat: Text.PlainText
         color: AppPalette.paletteGold
     }
     PageLabel {
         visible: storyView.story.source !== ""
         text: storyView.story.source
+        textFormat: Text.PlainText
         secondary: true
         font.pixelSize: TextSize.footnote
     }
     PageLabel {
         objectName: "storyBody"
         text: storyView.story.body
+        textFormat: Text.PlainText
     }
     ActionButton {
         text: "All stories"

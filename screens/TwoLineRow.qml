@@ -9,10 +9,12 @@ PageRow {
 
     PageLabel {
         text: row.text
+        textFormat: Text.PlainText
     }
     PageLabel {
         visible: row.detail !== ""
         text: row.detail
+        textFormat: Text.PlainText
         secondary: true
         font.pixelSize: TextSize.subheadline
     }

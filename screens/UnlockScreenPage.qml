@@ -30,6 +30,7 @@ Page {
                 objectName: "unlockNote"
                 Layout.fillWidth: true
                 text: model.note
+                textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
                 opacity: 0.6

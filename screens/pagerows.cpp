@@ -6,19 +6,26 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
 constexpr qsizetype askTurnsShown = 6;
 
+QString rowText(const QString &text)
+{
+    return shownText(text, rowTextLimit);
+}
+
 QVariantMap messageRow(const MessageRow &row)
 {
-    return {{rowKey::heading, messageHeading(row)}, {rowKey::text, row.text}, {rowKey::detail, row.time}};
+    return {{rowKey::heading, messageHeading(row)}, {rowKey::text, rowText(row.text)}, {rowKey::detail, rowText(row.time)}};
 }
 
 QVariantMap noteRow(const NoteRow &row)
 {
-    return {{rowKey::heading, noteHeading(row)}, {rowKey::text, row.text}};
+    return {{rowKey::heading, noteHeading(row)}, {rowKey::text, rowText(row.text)}};
 }
 
 QVariantMap personRow(const PersonRow &row)
@@ -30,30 +37,78 @@ QVariantMap personRow(const PersonRow &row)
 
 QVariantMap dirRow(const DirRow &row)
 {
-    return {{rowKey::text, row.title}, {rowKey::detail, row.about}};
+    return {{rowKey::text, rowText(row.title)}, {rowKey::detail, rowText(row.about)}};
 }
 
 QVariantMap storyRow(const Story &story)
 {
-    return {{rowKey::text, story.title}, {rowKey::detail, story.deck}};
+    return {{rowKey::text, rowText(story.title)}, {rowKey::detail, rowText(story.deck)}};
 }
 
 QVariantMap filmRow(const DirRow &row)
 {
-    return {{rowKey::text, row.title}};
+    return {{rowKey::text, rowText(row.title)}};
 }
 
-/** The first `limit` rows (all of them for 0), each drawn by `draw`; empty means the whole list was. */
-template<typename Row, typename Draw>
-ShownRows cut(const QList<Row> &list, qsizetype limit, Draw draw)
+// What a row shows, without its id: a row read again from the computer is the same row on screen.
+auto shown(const MessageRow &row)
 {
-    ShownRows shown;
-    shown.wholeListEmpty = list.isEmpty();
-    const qsizetype count = limit > 0 ? std::min(limit, list.size()) : list.size();
-    shown.rows.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        shown.rows.append(draw(list.at(i)));
-    return shown;
+    return std::tie(row.from, row.to, row.text, row.time);
+}
+auto shown(const NoteRow &row)
+{
+    return std::tie(row.name, row.text);
+}
+auto shown(const PersonRow &row)
+{
+    return std::tie(row.name, row.active);
+}
+auto shown(const DirRow &row)
+{
+    return std::tie(row.title, row.about);
+}
+auto shown(const Story &story)
+{
+    return std::tie(story.title, story.deck);
+}
+
+template<typename Row>
+bool sameRows(const ShownRows::Drawn<Row> &a, const ShownRows::Drawn<Row> &b)
+{
+    if (a.draw != b.draw || a.rows.size() != b.rows.size())
+        return false;
+    // A list the copy did not change is still the same list, shared.
+    if (a.rows.constData() == b.rows.constData())
+        return true;
+    return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), [](const Row &x, const Row &y) { return shown(x) == shown(y); });
+}
+
+/** Two lists of the same kind of rows compared with `compare`; lists of different kinds differ. */
+template<typename Compare>
+bool compareDrawn(const ShownRows::Rows &a, const ShownRows::Rows &b, Compare compare)
+{
+    if (a.index() != b.index())
+        return false;
+    return std::visit(
+        [&b, &compare](const auto &drawn) {
+            using Drawn = std::decay_t<decltype(drawn)>;
+            if constexpr (std::is_same_v<Drawn, std::monostate>)
+                return true;
+            else
+                return compare(drawn, std::get<Drawn>(b));
+        },
+        a);
+}
+
+/** The first `limit` rows (all of them for 0), drawn by `draw` when asked for; empty means the whole list was. */
+template<typename Row>
+ShownRows cut(const QList<Row> &list, qsizetype limit, QVariantMap (*draw)(const Row &))
+{
+    ShownRows cutRows;
+    cutRows.wholeListEmpty = list.isEmpty();
+    // The whole list is shared, not copied; a cut one copies only its first rows.
+    cutRows.rows = ShownRows::Drawn<Row>{limit > 0 && limit < list.size() ? list.first(limit) : list, draw};
+    return cutRows;
 }
 
 bool holdsWaitingFile(const QList<OutItem> &outbox)
@@ -63,15 +118,69 @@ bool holdsWaitingFile(const QList<OutItem> &outbox)
 
 } // namespace
 
+qsizetype ShownRows::size() const
+{
+    return std::visit(
+        [](const auto &drawn) -> qsizetype {
+            if constexpr (std::is_same_v<std::decay_t<decltype(drawn)>, std::monostate>)
+                return 0;
+            else
+                return drawn.rows.size();
+        },
+        rows);
+}
+
+QVariant ShownRows::at(qsizetype i) const
+{
+    return std::visit(
+        [i](const auto &drawn) -> QVariant {
+            if constexpr (std::is_same_v<std::decay_t<decltype(drawn)>, std::monostate>)
+                return {};
+            else
+                return i >= 0 && i < drawn.rows.size() ? QVariant(drawn.draw(drawn.rows.at(i))) : QVariant();
+        },
+        rows);
+}
+
+bool ShownRows::sameAs(const ShownRows &other) const
+{
+    return wholeListEmpty == other.wholeListEmpty
+        && compareDrawn(rows, other.rows, [](const auto &a, const auto &b) { return sameRows(a, b); });
+}
+
+bool ShownRows::drawnLike(const ShownRows &other) const
+{
+    return compareDrawn(rows, other.rows, [](const auto &a, const auto &b) { return a.draw == b.draw; });
+}
+
+QString isolated(const QString &name)
+{
+    // A mark of the name's own that closed the isolate early would let the rest of it reorder the line.
+    QString inner = name;
+    inner.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return u'\u2068' + inner + u'\u2069';
+}
+
+QString shownText(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    // Never half of a character written as two code units.
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.first(end) + u'\u2026';
+}
+
 QString plusName(const QString &name)
 {
-    return u'+' + QString(name).remove(u'+');
+    return u'+' + isolated(shownText(QString(name).remove(u'+'), rowTextLimit));
 }
 
 QString messageHeading(const MessageRow &row)
 {
-    const QString sender = row.from.isEmpty() ? QStringLiteral("Someone") : row.from;
-    return sender + QStringLiteral("  \u2192  ") + row.to;
+    const QString sender = row.from.isEmpty() ? QStringLiteral("Someone") : isolated(rowText(row.from));
+    return sender + QStringLiteral("  \u2192  ") + isolated(rowText(row.to));
 }
 
 QString noteHeading(const NoteRow &row)
@@ -139,7 +248,7 @@ QStringList waitingFileLines(const QList<OutItem> &outbox)
     QStringList lines;
     for (const OutItem &item : outbox) {
         if (item.kind == outKind::file)
-            lines.append(item.name + QStringLiteral(" is waiting on this phone."));
+            lines.append(isolated(rowText(item.name)) + QStringLiteral(" is waiting on this phone."));
     }
     return lines;
 }
@@ -151,22 +260,22 @@ QVariantList askLines(const QList<AskTurn> &ask)
         const AskTurn &turn = ask.at(i);
         const bool user = turn.role == QStringLiteral("user");
         const QString label = user ? QStringLiteral("You") : QStringLiteral("Ask");
-        lines.append(QVariantMap{{rowKey::text, label + QStringLiteral("  ") + turn.content}, {rowKey::user, user}});
+        lines.append(QVariantMap{{rowKey::text, label + QStringLiteral("  ") + shownText(turn.content, longTextLimit)}, {rowKey::user, user}});
     }
     return lines;
 }
 
 QVariantMap storyLines(const Story &story)
 {
-    return {{rowKey::title, story.title},
-            {rowKey::deck, story.deck},
-            {rowKey::source, story.source},
-            {rowKey::body, story.body.isEmpty() ? story.deck : story.body}};
+    return {{rowKey::title, rowText(story.title)},
+            {rowKey::deck, rowText(story.deck)},
+            {rowKey::source, rowText(story.source)},
+            {rowKey::body, shownText(story.body.isEmpty() ? story.deck : story.body, longTextLimit)}};
 }
 
 QString radioLine(const QString &radio)
 {
-    return radio.isEmpty() ? QStringLiteral("No station in this copy yet.") : radio;
+    return radio.isEmpty() ? QStringLiteral("No station in this copy yet.") : rowText(radio);
 }
 
 QString radioOfflineLine(bool online)

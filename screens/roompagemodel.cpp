@@ -8,6 +8,7 @@ RoomPageModel::RoomPageModel(QObject *parent)
     : QObject(parent)
     , m_page(&placePage(QString()))
     , m_players(this)
+    , m_rowModel(this)
 {
     redraw();
 }
@@ -151,11 +152,11 @@ void RoomPageModel::redraw()
     const QString offline = m_page->radioSection ? ::radioOfflineLine(online) : QString();
 
     // Every change of the copy comes through here; rows that stay the same keep their delegates.
-    if (online == m_online && shown.rows == m_rows && emptyText == m_emptyText && waiting == m_waitingFiles
-        && askTurns == m_askTurns && radio == m_radioLine && offline == m_radioOfflineLine)
+    const bool rowsChanged = m_rowModel.show(std::move(shown));
+    if (!rowsChanged && online == m_online && emptyText == m_emptyText && waiting == m_waitingFiles && askTurns == m_askTurns
+        && radio == m_radioLine && offline == m_radioOfflineLine)
         return;
     m_online = online;
-    m_rows = std::move(shown.rows);
     m_emptyText = emptyText;
     m_waitingFiles = waiting;
     m_askTurns = askTurns;

@@ -4,6 +4,7 @@
 #include "copy/pocket.h"
 #include "screens/homeview.h"
 #include "screens/pageplayers.h"
+#include "screens/pagerowmodel.h"
 #include "screens/placepage.h"
 #include "screens/tabscreen.h"
 
@@ -44,7 +45,8 @@ class RoomPageModel : public QObject
     Q_PROPERTY(QString banner READ banner NOTIFY bannerChanged)
     Q_PROPERTY(bool storyShown READ storyShown NOTIFY storyChanged)
     Q_PROPERTY(bool online READ online NOTIFY contentChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY contentChanged)
+    // The list's rows, made as the view scrolls to them.
+    Q_PROPERTY(PageRowModel *rowModel READ rowModel CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY contentChanged)
     Q_PROPERTY(QStringList waitingFiles READ waitingFiles NOTIFY contentChanged)
     Q_PROPERTY(QVariantList askTurns READ askTurns NOTIFY contentChanged)
@@ -92,7 +94,9 @@ public:
     bool storyShown() const { return m_story.has_value(); }
 
     bool online() const { return m_online; }
-    QVariantList rows() const { return m_rows; }
+    /** The rows the list shows, each drawn when read. */
+    const ShownRows &rows() const { return m_rowModel.rows(); }
+    PageRowModel *rowModel() { return &m_rowModel; }
     QString emptyText() const { return m_emptyText; }
     QStringList waitingFiles() const { return m_waitingFiles; }
     QVariantList askTurns() const { return m_askTurns; }
@@ -141,7 +145,7 @@ private:
     std::optional<Story> m_story;
 
     bool m_online = false;
-    QVariantList m_rows;
+    PageRowModel m_rowModel;
     QString m_emptyText;
     QStringList m_waitingFiles;
     QVariantList m_askTurns;

@@ -8,10 +8,13 @@
 #include "platform/clock.h"
 #include "platform/sleeper.h"
 #include "platform/workerresult.h"
+#include "screens/pagerows.h"
 #include "sync/refreshcycle.h"
 
 #include <QPointer>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -96,9 +99,9 @@ QString TabScreen::homeTabTitle() const
 
 QString TabScreen::listTitle() const
 {
-    QString name = pocket().name;
-    name.remove(QLatin1Char('+'));
-    return name.isEmpty() ? QStringLiteral("OrbinHaveN") : QLatin1Char('+') + name;
+    const QString &name = pocket().name;
+    const bool nameless = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'+'; });
+    return nameless ? QStringLiteral("OrbinHaveN") : plusName(name);
 }
 
 int TabScreen::waitingCount() const

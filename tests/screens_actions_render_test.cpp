@@ -8,6 +8,8 @@
 #include "qmlwindow.h"
 
 #include <QMediaPlayer>
+
+#include <functional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
@@ -202,7 +204,14 @@ TEST_F(ActionRender, EveryPageDrawsCleanly)
             for (const QString &place : places) {
                 SCOPED_TRACE((place + (online ? u" online"_qs : u" offline"_qs) + (full ? u" full"_qs : u" empty"_qs)).toStdString());
                 show(place, full ? householdCopy() : emptyCopy(), online);
-                const QList<QQuickItem *> buttons = qml.window->contentItem()->findChildren<QQuickItem *>();
+                // Along the visual tree, where a list view keeps its rows.
+                QList<QQuickItem *> buttons;
+                const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                    buttons.append(item);
+                    for (QQuickItem *child : item->childItems())
+                        collect(child);
+                };
+                collect(qml.window->contentItem());
                 for (QQuickItem *item : buttons) {
                     if (!item->isVisible() || !item->inherits("QQuickAbstractButton"))
                         continue;
@@ -217,6 +226,27 @@ TEST_F(ActionRender, EveryPageDrawsCleanly)
             }
         }
     }
+}
+
+/** A finger's tap does what a screen reader's press does: a row, and a form button. */
+TEST_F(ActionRender, ARowAndAButtonAnswerATap)
+{
+    show(u"Maps"_qs, fullCopy(), false);
+    ASSERT_TRUE(qml.click(qml.named(u"place 3"_qs)));
+    settle();
+    EXPECT_EQ(model->banner(), pageText::nothingToOpen);
+    ASSERT_TRUE(qml.click(qml.named(u"Gas"_qs)));
+    settle();
+    EXPECT_EQ(model->banner(), pageText::nearbyOffline);
+
+    show(u"News"_qs, fullCopy(), false);
+    ASSERT_TRUE(qml.click(qml.named(u"story 2"_qs)));
+    settle();
+    EXPECT_TRUE(shows(u"body 2"_qs));
+    ASSERT_TRUE(qml.click(qml.named(u"All stories"_qs)));
+    settle();
+    EXPECT_FALSE(model->storyShown());
+    EXPECT_TRUE(shows(u"story 3"_qs));
 }
 
 } // namespace

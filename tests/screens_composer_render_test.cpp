@@ -117,6 +117,15 @@ TEST_F(ComposerRender, KeepingANoteWithTheComputerOff)
     ui.screenshot(u"page-kept"_qs);
 }
 
+TEST_F(ComposerRender, KeepAnswersATap)
+{
+    show(u"Notes"_qs);
+    type(u"Note"_qs, u"bread"_qs);
+    ASSERT_TRUE(ui.click(ui.named(u"Keep on this phone"_qs)));
+    ASSERT_TRUE(eventually([&] { return shows(u"Kept on this phone."_qs); }));
+    EXPECT_EQ(services.home.pocket()->notes.first().text, u"bread");
+}
+
 TEST_F(ComposerRender, AChangedKeyShowsItsNoticeAndTheAcceptButtonOnEveryPage)
 {
     // The phone remembers for bo a key that is no longer bo's.

@@ -247,10 +247,10 @@ TEST_F(Composer, KeepingOfflineSavesClearsTheTextAndSays)
     const KeptCase cases[] = {
         {u"Notes"_qs, QString(), u"note.txt"_qs, u"note"_qs, QString()},
         {u"Messages"_qs, u"+bo "_qs, u"note.txt"_qs, u"message"_qs, QString()},
-        {u"Files"_qs, u"bo"_qs, u"note.txt"_qs, u"file"_qs, u"note.txt is waiting on this phone."_qs},
+        {u"Files"_qs, u"bo"_qs, u"note.txt"_qs, u"file"_qs, u"\u2068note.txt\u2069 is waiting on this phone."_qs},
         // A cleared File name keeps the file as note.txt all the same.
-        {u"Files"_qs, u"bo"_qs, QString(), u"file"_qs, u"note.txt is waiting on this phone."_qs},
-        {u"Files"_qs, u"bo"_qs, u" plan.txt "_qs, u"file"_qs, u" plan.txt  is waiting on this phone."_qs},
+        {u"Files"_qs, u"bo"_qs, QString(), u"file"_qs, u"\u2068note.txt\u2069 is waiting on this phone."_qs},
+        {u"Files"_qs, u"bo"_qs, u" plan.txt "_qs, u"file"_qs, u"\u2068 plan.txt \u2069 is waiting on this phone."_qs},
     };
     for (const KeptCase &c : cases) {
         SCOPED_TRACE((c.place + u' ' + c.fileName).toStdString());

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
@@ -76,14 +78,32 @@ protected:
         screenshot(place);
     }
 
+    QQuickItem *item(const char *name) const { return QmlWindow::findIn<QQuickItem>(page, QString::fromLatin1(name)); }
+
+    /** The texts a person sees scrolling the page from top to bottom; the page is back at its top after. */
     QStringList texts() const
     {
         QStringList found;
-        visibleTexts(page, found);
+        auto *list = item("pageList");
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        for (int screen = 0; screen < 1000; ++screen) {
+            QCoreApplication::processEvents();
+            visibleTexts(page, found);
+            if (list->property("atYEnd").toBool())
+                break;
+            list->setProperty("contentY", list->property("contentY").toReal() + list->height() / 2);
+        }
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QCoreApplication::processEvents();
         return found;
     }
 
-    QQuickItem *item(const char *name) const { return page->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+    /** The rows made for the page's list so far. */
+    qsizetype madeRows() const
+    {
+        const QList<QQuickItem *> items = item("pageList")->property("contentItem").value<QQuickItem *>()->childItems();
+        return std::count_if(items.begin(), items.end(), [](const QQuickItem *i) { return i->property("row").isValid(); });
+    }
 
     void screenshot(const QString &name)
     {
@@ -111,9 +131,9 @@ struct RenderCase {
 };
 
 const RenderCase renderCases[] = {
-    {u"Messages"_qs, u"ann  \u2192  bo"_qs, u"No messages in this copy yet."_qs},
-    {u"Notes"_qs, u"+word"_qs, u"No notes in this copy yet."_qs},
-    {u"People"_qs, u"+member 45"_qs, u"No people in this copy yet."_qs},
+    {u"Messages"_qs, u"\u2068ann\u2069  \u2192  \u2068bo\u2069"_qs, u"No messages in this copy yet."_qs},
+    {u"Notes"_qs, u"+\u2068word\u2069"_qs, u"No notes in this copy yet."_qs},
+    {u"People"_qs, u"+\u2068member 45\u2069"_qs, u"No people in this copy yet."_qs},
     {u"Directory"_qs, u"You  question 9"_qs, u"Nothing in this directory yet."_qs},
     {u"News"_qs, u"deck 41"_qs, u"Stories arrive when the computer is on. They stay on this phone."_qs},
     {u"Pages"_qs, u"page 80"_qs, u"Pages arrive with the directory copy."_qs},
@@ -122,7 +142,7 @@ const RenderCase renderCases[] = {
     {u"Movies"_qs, u"film 45"_qs, u"No films in this copy yet."_qs},
     {u"Radio"_qs, u"Orbin FM"_qs, u"No station in this copy yet."_qs},
     {u"Calendar"_qs, u"day 45"_qs, u"No events in this copy yet."_qs},
-    {u"Files"_qs, u"plan.txt is waiting on this phone."_qs, u"No files in this copy yet."_qs},
+    {u"Files"_qs, u"\u2068plan.txt\u2069 is waiting on this phone."_qs, u"No files in this copy yet."_qs},
 };
 
 TEST_F(PageRender, EveryPageOnAFullCopy)
@@ -201,7 +221,7 @@ TEST_F(PageRender, FollowsTheCopyWhileShown)
     home.setPocket(waitingFileCopy());
     QCoreApplication::processEvents();
     const QStringList shown = texts();
-    EXPECT_TRUE(shown.contains(u"note.txt is waiting on this phone."_qs));
+    EXPECT_TRUE(shown.contains(u"\u2068note.txt\u2069 is waiting on this phone."_qs));
     EXPECT_FALSE(shown.contains(u"No files in this copy yet."_qs));
 }
 
@@ -253,6 +273,27 @@ TEST_F(PageRender, PushedPageGoesBack)
     ASSERT_NE(readOut->actionInterface(), nullptr);
     readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(eventually([&] { return stack->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }));
+}
+
+TEST_F(PageRender, AListOfFiftyThousandMakesOnlyTheRowsOnScreen)
+{
+    Pocket pocket = emptyCopy();
+    pocket.members.reserve(50'000);
+    for (int i = 1; i <= 50'000; ++i)
+        pocket.members.append({.name = numbered("member", i)});
+    home.setPocket(pocket);
+    show(u"People"_qs);
+    EXPECT_NE(ui.named(u"+\u2068member 1\u2069"_qs), nullptr);
+    EXPECT_GT(madeRows(), 0);
+    EXPECT_LT(madeRows(), 60);
+
+    QMetaObject::invokeMethod(item("pageList"), "positionViewAtEnd");
+    // The rows that scrolled away are let go.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(ui.named(u"+\u2068member 50000\u2069"_qs), nullptr);
+    EXPECT_EQ(ui.named(u"+\u2068member 1\u2069"_qs), nullptr);
+    EXPECT_LT(madeRows(), 60);
 }
 
 } // namespace

@@ -4,9 +4,16 @@
 #include "memorystore.h"
 #include "pagecopies.h"
 #include "screens/homeview.h"
+#include "screens/pagerows.h"
 #include "screens/roompagemodel.h"
 
+#include <QAbstractItemModel>
+#include <QSignalSpy>
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,23 +71,29 @@ QVariantMap film(const QString &title)
 
 const QString arrow = QStringLiteral("  \u2192  ");
 
+/** A name as the pages set it beside other text: between first-strong isolates. */
+QString iso(const QString &name)
+{
+    return u'\u2068' + name + u'\u2069';
+}
+
 const PageCase pageCases[] = {
     {"MessagesShowTheFirst40Of45", u"Messages"_qs, fullCopy, {}, u"Messages"_qs, true, Look::MessageLook, false, 40, {},
-     message(u"ann"_qs + arrow + u"bo"_qs, u"message 1"_qs, u"09:01"_qs),
-     message(u"ann"_qs + arrow + u"bo"_qs, u"message 40"_qs, u"09:40"_qs)},
+     message(iso(u"ann"_qs) + arrow + iso(u"bo"_qs), u"message 1"_qs, u"09:01"_qs),
+     message(iso(u"ann"_qs) + arrow + iso(u"bo"_qs), u"message 40"_qs, u"09:40"_qs)},
     {"MessageFromNobodyIsFromSomeoneAndHasNoTime", u"Messages"_qs, oddRowsCopy, {}, u"Messages"_qs, true, Look::MessageLook,
-     false, 1, {}, message(u"Someone"_qs + arrow + u"bo"_qs, u"who wrote this"_qs, {}),
-     message(u"Someone"_qs + arrow + u"bo"_qs, u"who wrote this"_qs, {})},
+     false, 1, {}, message(u"Someone"_qs + arrow + iso(u"bo"_qs), u"who wrote this"_qs, {}),
+     message(u"Someone"_qs + arrow + iso(u"bo"_qs), u"who wrote this"_qs, {})},
     {"MessagesEmpty", u"Messages"_qs, emptyCopy, {}, u"Messages"_qs, true, Look::MessageLook, false, 0,
      u"No messages in this copy yet."_qs, {}, {}},
     {"NotesShowTheFirst40Of41", u"Notes"_qs, fullCopy, {}, u"Notes"_qs, true, Look::NoteLook, false, 40, {},
-     note(u"+word"_qs, u"note 1"_qs), note(u"+ann"_qs, u"note 40"_qs)},
+     note(u"+"_qs + iso(u"word"_qs), u"note 1"_qs), note(u"+"_qs + iso(u"ann"_qs), u"note 40"_qs)},
     {"NoteWithoutNameHasNoHeading", u"Notes"_qs, oddRowsCopy, {}, u"Notes"_qs, true, Look::NoteLook, false, 2, {},
-     note({}, u"nameless"_qs), note(u"+bo"_qs, u"plus inside"_qs)},
+     note({}, u"nameless"_qs), note(u"+"_qs + iso(u"bo"_qs), u"plus inside"_qs)},
     {"NotesEmpty", u"Notes"_qs, emptyCopy, {}, u"Notes"_qs, true, Look::NoteLook, false, 0, u"No notes in this copy yet."_qs,
      {}, {}},
     {"PeopleAllWithOnePlus", u"People"_qs, fullCopy, {}, u"People"_qs, false, Look::PersonLook, false, 45, {},
-     person(u"+ann"_qs, true), person(u"+member 45"_qs, false)},
+     person(u"+"_qs + iso(u"ann"_qs), true), person(u"+"_qs + iso(u"member 45"_qs), false)},
     {"PeopleEmpty", u"People"_qs, emptyCopy, {}, u"People"_qs, false, Look::PersonLook, false, 0,
      u"No people in this copy yet."_qs, {}, {}},
     {"DirectoryFirst40", u"Directory"_qs, fullCopy, {}, u"Directory"_qs, true, Look::TwoLineLook, false, 40, {},
@@ -223,7 +236,7 @@ TEST_F(PageModel, WaitingFilesAreTheOutboxFilesInOrder)
 {
     open(fullCopy(), u"Files"_qs);
     EXPECT_EQ(model.waitingFiles(),
-              QStringList({u"plan.txt is waiting on this phone."_qs, u"note.txt is waiting on this phone."_qs}));
+              QStringList({iso(u"plan.txt"_qs) + u" is waiting on this phone."_qs, iso(u"note.txt"_qs) + u" is waiting on this phone."_qs}));
 }
 
 TEST_F(PageModel, DirectoryShowsTheLastSixAskTurns)
@@ -335,6 +348,126 @@ TEST_F(PageModel, WithoutACopyEveryListIsEmpty)
     EXPECT_EQ(model.emptyText(), u"No notes in this copy yet."_qs);
     model.setHome(&view);
     EXPECT_EQ(model.emptyText(), u"No notes in this copy yet."_qs);
+}
+
+/** Where the character at i lands on a line laid out as the pages lay it out, left to right. */
+qreal centreOf(const QString &line, qsizetype i)
+{
+    QTextLayout layout(line);
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    laid.setLineWidth(100000);
+    layout.endLayout();
+    return (laid.cursorToX(int(i)) + laid.cursorToX(int(i + 1))) / 2;
+}
+
+/** Whether the line reads sender, arrow, recipient from left to right: its first letter, the arrow, its last letter. */
+bool readsInOrder(const QString &line)
+{
+    const qsizetype arrow = line.indexOf(u'\u2192');
+    const auto letter = [](QChar c) { return c.isLetter(); };
+    const qsizetype sender = std::find_if(line.cbegin(), line.cend(), letter) - line.cbegin();
+    const qsizetype recipient = line.crend() - std::find_if(line.crbegin(), line.crend(), letter) - 1;
+    return centreOf(line, sender) < centreOf(line, arrow) && centreOf(line, arrow) < centreOf(line, recipient);
+}
+
+TEST(ShownNames, ANameCannotTurnTheMessageLineAround)
+{
+    const struct {
+        const char *label;
+        QString from;
+        QString to;
+    } cases[] = {
+        {"an override in the sender", u"\u202Eann"_qs, u"bo"_qs},
+        {"an override after an isolate end of the name's own", u"ann\u2069\u202E"_qs, u"bo"_qs},
+        {"an override after an isolate start of the name's own", u"\u2068\u202Eann"_qs, u"bo"_qs},
+        {"a sender in right-to-left letters", u"\u05D3\u05E0\u05D4"_qs, u"bo"_qs},
+        {"a recipient in right-to-left letters", u"ann"_qs, u"\u05D3\u05E0\u05D4"_qs},
+        {"an override in the recipient", u"ann"_qs, u"\u202Ebo"_qs},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString heading = messageHeading({.from = c.from, .to = c.to, .text = u"hi"_qs});
+        EXPECT_TRUE(heading.startsWith(u'\u2068'));
+        EXPECT_TRUE(heading.endsWith(u'\u2069'));
+        EXPECT_TRUE(readsInOrder(heading)) << heading.toStdString();
+    }
+    // The same line put together bare is turned around: the check above sees the fault it guards against.
+    EXPECT_FALSE(readsInOrder(u"\u202Eann  \u2192  bo"_qs));
+}
+
+TEST(ShownNames, TitlesAndLinesIsolateTheName)
+{
+    EXPECT_EQ(plusName(u"++a\u202Eb"_qs), u"+\u2068a\u202Eb\u2069"_qs);
+    EXPECT_EQ(noteHeading({.name = u"\u2069ann"_qs}), u"+\u2068ann\u2069"_qs);
+    const QList<OutItem> outbox = {{.id = u"1"_qs, .kind = u"file"_qs, .to = u"bo"_qs, .text = u"x"_qs, .name = u"\u202Etxt.exe"_qs}};
+    EXPECT_EQ(waitingFileLines(outbox), QStringList{u"\u2068\u202Etxt.exe\u2069 is waiting on this phone."_qs});
+}
+
+TEST(ShownTexts, ATextTooLongForTheScreenIsCut)
+{
+    const QString clef = u"\U0001D11E"_qs; // one character, two code units
+    const struct {
+        const char *label;
+        QString text;
+        qsizetype limit;
+        QString shown;
+    } cases[] = {
+        {"within the limit", u"abc"_qs, 3, u"abc"_qs},
+        {"over it", u"abcd"_qs, 3, u"abc\u2026"_qs},
+        {"never half a character", u"ab"_qs + clef, 3, u"ab\u2026"_qs},
+        {"a whole character at the end", u"a"_qs + clef + u"b"_qs, 3, u"a"_qs + clef + u"\u2026"_qs},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shownText(c.text, c.limit), c.shown) << c.label;
+}
+
+TEST_F(PageModel, AHugeMessageIsCutAndAHugeStoryKeepsMore)
+{
+    Pocket pocket = emptyCopy();
+    const QString huge(5'000'000, u'w');
+    pocket.messages = {{.from = huge, .to = u"bo"_qs, .text = huge, .time = u"09:00"_qs}};
+    pocket.news = {{.title = u"t"_qs, .body = huge}};
+    open(pocket, u"Messages"_qs);
+    const QVariantMap row = model.rows().first().toMap();
+    EXPECT_EQ(row.value(u"text"_qs).toString(), QString(rowTextLimit, u'w') + u'\u2026');
+    EXPECT_EQ(row.value(u"heading"_qs).toString(), iso(QString(rowTextLimit, u'w') + u'\u2026') + arrow + iso(u"bo"_qs));
+    EXPECT_EQ(storyLines(pocket.news.first()).value(u"body"_qs).toString(), QString(longTextLimit, u'w') + u'\u2026');
+}
+
+/** The list's model follows the copy in place: the rows on screen keep their delegates, the view its place. */
+TEST_F(PageModel, TheRowModelChangesOnlyWhatChanged)
+{
+    Pocket pocket = fullCopy();
+    open(pocket, u"People"_qs);
+    QAbstractItemModel *rows = model.rowModel();
+    ASSERT_EQ(rows->rowCount(), 45);
+    EXPECT_EQ(rows->data(rows->index(44, 0), rows->roleNames().key("row")).toMap(), person(u"+"_qs + iso(u"member 45"_qs), false));
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+
+    // The same members read again (new ids): nothing to redraw.
+    for (PersonRow &member : pocket.members)
+        member.id = QUuid::createUuid();
+    home.setPocket(pocket);
+    EXPECT_EQ(changed.size() + inserted.size() + removed.size() + reset.size(), 0);
+
+    pocket.members.append({.name = u"cy"_qs});
+    home.setPocket(pocket);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 45);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 45);
+
+    pocket.members.remove(0, 2);
+    home.setPocket(pocket);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 44);
+    EXPECT_EQ(removed.first().at(2).toInt(), 45);
+    EXPECT_EQ(rows->rowCount(), 44);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(rows->data(rows->index(0, 0), rows->roleNames().key("row")).toMap(), person(u"+"_qs + iso(u"member 3"_qs), false));
 }
 
 } // namespace

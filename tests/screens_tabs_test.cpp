@@ -296,8 +296,8 @@ TEST_F(Tabs, OpeningAPlatformPageNeedsTheComputer)
 TEST_F(Tabs, TheListTitleTakesTheNameWithOnePlus)
 {
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("+ann"), QStringLiteral("+ann")},
-        {QStringLiteral("a+n+n"), QStringLiteral("+ann")},
+        {QStringLiteral("+ann"), QStringLiteral("+\u2068ann\u2069")},
+        {QStringLiteral("a+n+n"), QStringLiteral("+\u2068ann\u2069")},
         {QString(), QStringLiteral("OrbinHaveN")},
         {QStringLiteral("++"), QStringLiteral("OrbinHaveN")},
     };

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -110,7 +111,28 @@ ApplicationWindow {
     template<typename T = QObject>
     T *find(const char *objectName) const
     {
-        return window->findChild<T *>(QString::fromLatin1(objectName));
+        return findIn<T>(window->contentItem(), QString::fromLatin1(objectName));
+    }
+
+    /**
+     * The object of this name under the item, visible or not: among its
+     * children, or along the visual tree, where a list view keeps its rows,
+     * header and footer.
+     */
+    template<typename T = QObject>
+    static T *findIn(QQuickItem *root, const QString &name)
+    {
+        if (T *found = root->findChild<T *>(name))
+            return found;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->objectName() == name) {
+                if (auto *item = qobject_cast<T *>(child))
+                    return item;
+            }
+            if (T *found = findIn<T>(child, name))
+                return found;
+        }
+        return nullptr;
     }
 
     /** The first visible item a screen reader reads out under this name. */
@@ -126,6 +148,16 @@ ApplicationWindow {
         if (!pressable(readOut))
             return false;
         readOut->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+
+    /** Clicks the item with the mouse at its centre, as a finger taps it; false when there is none. */
+    bool click(QQuickItem *item) const
+    {
+        if (!item)
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         return true;
     }
 

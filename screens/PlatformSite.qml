@@ -128,7 +128,7 @@ Item {
                     Material.foreground: AppPalette.paletteGold
                     text: "Try again"
                     Accessible.name: text
-                    Accessible.onPressAction: web.tryAgain()
+                    Accessible.onPressAction: clicked()
                     onClicked: web.tryAgain()
                 }
             }
@@ -167,7 +167,7 @@ Item {
                 font.capitalization: Font.MixedCase
                 text: "Don't Allow"
                 Accessible.name: text
-                Accessible.onPressAction: web.answerMedia(false)
+                Accessible.onPressAction: clicked()
                 onClicked: web.answerMedia(false)
             }
             Button {
@@ -177,7 +177,7 @@ Item {
                 Material.foreground: AppPalette.paletteGold
                 text: "Allow"
                 Accessible.name: text
-                Accessible.onPressAction: web.answerMedia(true)
+                Accessible.onPressAction: clicked()
                 onClicked: web.answerMedia(true)
             }
             Item { implicitWidth: 8 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platformweb.h"
+#include "pagerows.h"
 
 #include "web/hidescript.h"
 #include "web/navigationpolicy.h"
@@ -161,7 +162,8 @@ void PlatformWeb::askForMedia(const QUrl &origin, int feature, bool camera, bool
     const QString what = camera && microphone ? QStringLiteral("the camera and the microphone")
                          : camera             ? QStringLiteral("the camera")
                                               : QStringLiteral("the microphone");
-    const QString who = origin.host().isEmpty() ? QStringLiteral("This page") : origin.host();
+    // A host name may hold right-to-left text of its own: kept apart from the question around it.
+    const QString who = origin.host().isEmpty() ? QStringLiteral("This page") : isolated(origin.host());
     m_questions.append({origin, feature, QStringLiteral("%1 would like to use %2.").arg(who, what)});
     if (m_questions.size() == 1)
         Q_EMIT promptChanged();

@@ -374,7 +374,7 @@ TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
     model->askForMedia(origin, 2, true, true);
     model->askForMedia(QUrl(u"http://10.0.0.5:4782"_qs), 1, true, false);
     ASSERT_TRUE(eventually([&] { return question->property("visible").toBool(); }));
-    EXPECT_EQ(prompt->property("text").toString(), u"127.0.0.1 would like to use the camera and the microphone.");
+    EXPECT_EQ(prompt->property("text").toString(), u"\u2068127.0.0.1\u2069 would like to use the camera and the microphone.");
     EXPECT_EQ(allow->property("text").toString(), u"Allow");
     EXPECT_EQ(refuse->property("text").toString(), u"Don't Allow");
     EXPECT_TRUE(answers.isEmpty());
@@ -388,7 +388,7 @@ TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
     EXPECT_EQ(answers[0].feature, 2);
     EXPECT_TRUE(answers[0].granted);
     EXPECT_TRUE(question->property("visible").toBool());
-    EXPECT_EQ(prompt->property("text").toString(), u"10.0.0.5 would like to use the camera.");
+    EXPECT_EQ(prompt->property("text").toString(), u"\u206810.0.0.5\u2069 would like to use the camera.");
 
     QMetaObject::invokeMethod(refuse, "clicked");
     ASSERT_EQ(answers.size(), 2);
@@ -400,7 +400,7 @@ TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
     inPage(u"navigator.mediaDevices.getUserMedia({video: true, audio: true})"
            ".then(() => document.title = 'granted', failure => document.title = failure.name); true"_qs);
     ASSERT_TRUE(eventually([&] { return question->property("visible").toBool(); }));
-    EXPECT_EQ(prompt->property("text").toString(), u"127.0.0.1 would like to use the camera and the microphone.");
+    EXPECT_EQ(prompt->property("text").toString(), u"\u2068127.0.0.1\u2069 would like to use the camera and the microphone.");
     EXPECT_NE(inPage(u"document.title"_qs).toString(), u"granted");
     QMetaObject::invokeMethod(allow, "clicked");
     EXPECT_TRUE(eventually([&] { return inPage(u"document.title"_qs).toString() == u"granted"; })) << inPage(u"document.title"_qs).toString().toStdString();

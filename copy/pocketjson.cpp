@@ -2,13 +2,18 @@
 #include "pocketjson.h"
 
 #include "copy/pocketform.h"
-#include "platform/asciiscan.h"
+#include "platform/utf8text.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <openssl/crypto.h>
+#include <simdjson.h>
 
 #include <QSet>
-#include <QStringDecoder>
 
-#include <charconv>
-#include <cmath>
+
+
+
 #include <cstring>
 
 namespace {
@@ -19,7 +24,8 @@ const QString yes = QStringLiteral("yes");
 // --- writing ---
 // Qt's compact form: keys in sorted order, no spaces, only '"', '\\' and
 // control characters escaped (\b \f \n \r \t, else \u00xx), everything else
-// as UTF-8, and a surrogate without its partner as \uxxxx.
+// as UTF-8, and a surrogate without its partner as \uxxxx; unlike Qt, a
+// byte-order mark as \ufeff too.
 
 class Writer
 {
@@ -60,7 +66,9 @@ public:
                 m_out.append(char(0x80 | ((point >> 12) & 0x3f)));
                 m_out.append(char(0x80 | ((point >> 6) & 0x3f)));
                 m_out.append(char(0x80 | (point & 0x3f)));
-            } else if (u >= 0xd800 && u <= 0xdfff) {
+            } else if ((u >= 0xd800 && u <= 0xdfff) || u == 0xfeff) {
+                // A byte-order mark written raw would be dropped by the JSON
+                // reader where it opens a text: escaped, every reader keeps it.
                 unicodeEscape(u);
             } else {
                 m_out.append(char(0xe0 | (u >> 12)));
@@ -218,507 +226,219 @@ qsizetype expectedSize(const Pocket &pocket)
         size += 36 + row.name.size() + row.text.size() + row.time.size();
     return size;
 }
-
 // --- reading ---
 
-/** A reason to hand the text to the JSON reader instead. */
-struct GiveUp {};
+using simdjson::dom::element;
 
-bool isSpace(char c)
+/** Deep enough for any copy, and well inside the JSON reader's own limit: deeper text is its to judge. */
+constexpr std::size_t deepest = 512;
+
+QString textOf(element value)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-/** What a value turned out to be, with its content for the kinds the copy reads. */
-struct Value {
-    enum Kind { String, Number, True, False, Null, Object, Array } kind;
-    QString text;
-    double number = 0;
-};
-
-class Reader
-{
-public:
-    explicit Reader(QByteArrayView json) : m_at(json.data()), m_end(json.data() + json.size()) {}
-
-    void space()
-    {
-        while (m_at != m_end && isSpace(*m_at))
-            ++m_at;
-    }
-    char peek()
-    {
-        space();
-        if (m_at == m_end)
-            throw GiveUp{};
-        return *m_at;
-    }
-    void expect(char c)
-    {
-        if (peek() != c)
-            throw GiveUp{};
-        ++m_at;
-    }
-    bool take(char c)
-    {
-        if (peek() != c)
-            return false;
-        ++m_at;
-        return true;
-    }
-    void end()
-    {
-        space();
-        if (m_at != m_end)
-            throw GiveUp{};
-    }
-
-    /** A key: its bytes when written plainly (the usual case), else its decoded text in `decoded`. */
-    QByteArrayView key(QString &decoded, bool &plain)
-    {
-        space();
-        const char *start = m_at + 1;
-        const Span span = stringSpan();
-        plain = !span.special && !span.wide;
-        if (plain)
-            return QByteArrayView(start, span.close - start);
-        decoded = decode(start, span);
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS)
         return {};
-    }
-
-    QString string()
-    {
-        space();
-        const char *start = m_at + 1;
-        const Span span = stringSpan();
-        if (!span.special && !span.wide)
-            return QString::fromLatin1(start, span.close - start);
-        return decode(start, span);
-    }
-
-    /** Any value; texts and numbers are kept, containers are checked and passed over. */
-    Value value(int depth = 0)
-    {
-        switch (peek()) {
-        case '"':
-            return {Value::String, string()};
-        case '{':
-            skipContainer('{', '}', depth);
-            return {Value::Object, {}};
-        case '[':
-            skipContainer('[', ']', depth);
-            return {Value::Array, {}};
-        case 't':
-            literal("true");
-            return {Value::True, {}};
-        case 'f':
-            literal("false");
-            return {Value::False, {}};
-        case 'n':
-            literal("null");
-            return {Value::Null, {}};
-        default:
-            return {Value::Number, {}, number()};
-        }
-    }
-
-private:
-    struct Span {
-        const char *close; // the closing quote
-        bool special;      // escapes to resolve
-        bool wide;         // bytes above ASCII
-    };
-
-    /** Moves past a string starting at the cursor's quote. */
-    Span stringSpan()
-    {
-        expect('"');
-        const char *start = m_at;
-        const void *quote = std::memchr(start, '"', std::size_t(m_end - start));
-        if (!quote)
-            throw GiveUp{};
-        const char *close = static_cast<const char *>(quote);
-        const QByteArrayView bytes(start, close - start);
-        const bool wide = asciiscan::orOfBytes(bytes) >= 0x80;
-        // Bytes above ASCII may look special to the quick test; the walk below tells.
-        if (!asciiscan::anyControlOrBackslash(bytes)) {
-            m_at = close + 1;
-            return {close, false, wide};
-        }
-        // A backslash: the first quote may be escaped; walk it properly.
-        for (const char *p = start; p != m_end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20)
-                throw GiveUp{};
-            if (c == '\\') {
-                if (++p == m_end)
-                    throw GiveUp{};
-                continue;
-            }
-            if (c == '"') {
-                m_at = p + 1;
-                return {p, true, true};
-            }
-        }
-        throw GiveUp{};
-    }
-
-    /** The text of a string with escapes or bytes beyond ASCII. */
-    static QString decode(const char *start, const Span &span)
-    {
-        QByteArray utf8;
-        QByteArrayView bytes(start, span.close - start);
-        if (span.special) {
-            utf8.reserve(bytes.size());
-            for (const char *p = start; p != span.close; ++p) {
-                if (*p != '\\') {
-                    utf8.append(*p);
-                    continue;
-                }
-                switch (*++p) {
-                case '"': utf8.append('"'); break;
-                case '\\': utf8.append('\\'); break;
-                case '/': utf8.append('/'); break;
-                case 'b': utf8.append('\b'); break;
-                case 'f': utf8.append('\f'); break;
-                case 'n': utf8.append('\n'); break;
-                case 'r': utf8.append('\r'); break;
-                case 't': utf8.append('\t'); break;
-                case 'u': {
-                    if (span.close - p < 5)
-                        throw GiveUp{};
-                    int u = 0;
-                    for (int i = 1; i <= 4; ++i) {
-                        const int digit = hexValue(p[i]);
-                        if (digit < 0)
-                            throw GiveUp{};
-                        u = u * 16 + digit;
-                    }
-                    p += 4;
-                    if (u >= 0xd800 && u <= 0xdfff)
-                        throw GiveUp{}; // surrogates: the JSON reader's rules
-                    if (u < 0x80) {
-                        utf8.append(char(u));
-                    } else if (u < 0x800) {
-                        utf8.append(char(0xc0 | (u >> 6)));
-                        utf8.append(char(0x80 | (u & 0x3f)));
-                    } else {
-                        utf8.append(char(0xe0 | (u >> 12)));
-                        utf8.append(char(0x80 | ((u >> 6) & 0x3f)));
-                        utf8.append(char(0x80 | (u & 0x3f)));
-                    }
-                    break;
-                }
-                default:
-                    throw GiveUp{};
-                }
-            }
-            bytes = utf8;
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(bytes);
-        if (decoder.hasError())
-            throw GiveUp{};
-        // The JSON reader drops a byte-order mark that opens a string; where it
-        // stands anywhere else is its own business too.
-        if (text.contains(QChar(0xfeff)))
-            throw GiveUp{};
-        return text;
-    }
-
-    void literal(const char *word)
-    {
-        const std::size_t size = std::strlen(word);
-        if (std::size_t(m_end - m_at) < size || std::memcmp(m_at, word, size) != 0)
-            throw GiveUp{};
-        m_at += size;
-    }
-
-    double number()
-    {
-        const char *start = m_at;
-        auto digits = [this] {
-            const char *first = m_at;
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
-                ++m_at;
-            return m_at - first;
-        };
-        if (m_at != m_end && *m_at == '-')
-            ++m_at;
-        const char *integer = m_at;
-        const auto count = digits();
-        if (count == 0 || (count > 1 && *integer == '0'))
-            throw GiveUp{};
-        if (m_at != m_end && *m_at == '.') {
-            ++m_at;
-            if (digits() == 0)
-                throw GiveUp{};
-        }
-        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
-            ++m_at;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
-                ++m_at;
-            if (digits() == 0)
-                throw GiveUp{};
-        }
-        double value = 0;
-        const auto [end, error] = std::from_chars(start, m_at, value);
-        if (error != std::errc() || end != m_at || !std::isfinite(value))
-            throw GiveUp{};
-        return value;
-    }
-
-    void skipContainer(char open, char close, int depth)
-    {
-        // Deeper than any stored copy goes: the JSON reader has its own limit.
-        if (depth > 64)
-            throw GiveUp{};
-        expect(open);
-        if (take(close))
-            return;
-        do {
-            if (open == '{') {
-                stringSpan();
-                expect(':');
-            }
-            value(depth + 1);
-        } while (take(','));
-        expect(close);
-    }
-
-    const char *m_at;
-    const char *m_end;
-};
-
-/** Reads an object's members in order, handing each key to `member`, which reads or passes over its value. */
-template<typename Member>
-void readObject(Reader &in, Member member)
-{
-    in.expect('{');
-    if (in.take('}'))
-        return;
-    do {
-        QString decoded;
-        bool plain = false;
-        const QByteArrayView key = in.key(decoded, plain);
-        in.expect(':');
-        member(key, decoded, plain);
-    } while (in.take(','));
-    in.expect('}');
+    return utf8Text(text);
 }
 
-bool keyIs(QByteArrayView key, const QString &decoded, bool plain, const char *name)
+bool isTrueOrOne(element value)
 {
-    return plain ? key == name : decoded == QLatin1StringView(name);
-}
-
-/** A text field: a string, or the empty text for any other value. */
-QString textValue(Reader &in)
-{
-    Value value = in.value();
-    return value.kind == Value::String ? std::move(value.text) : QString();
+    switch (value.type()) {
+    case simdjson::dom::element_type::BOOL:
+        return bool(value);
+    case simdjson::dom::element_type::INT64:
+        return int64_t(value) == 1;
+    case simdjson::dom::element_type::UINT64:
+        return uint64_t(value) == 1;
+    case simdjson::dom::element_type::DOUBLE:
+        return double(value) == 1.0;
+    default:
+        return false;
+    }
 }
 
 /**
- * A list of rows: `read` fills a row from each member of an element. Not a
- * list, or a list with any element not an object, reads as no rows at all.
+ * A list of rows, `fill` handing each member of an element to its row in
+ * order (a key given twice counts with its last value). Not a list, or a
+ * list with any element not an object, reads as no rows at all.
  */
-template<typename Row, typename Read>
-QList<Row> readRows(Reader &in, Read read)
+template<typename Row, typename Fill>
+QList<Row> rowsOf(element value, Fill fill)
 {
-    if (in.peek() != '[') {
-        in.value();
+    simdjson::dom::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS)
         return {};
-    }
-    in.expect('[');
+    for (element item : array)
+        if (!item.is_object())
+            return {};
     QList<Row> rows;
-    bool allObjects = true;
-    if (!in.take(']')) {
-        do {
-            if (allObjects && in.peek() == '{') {
-                Row row;
-                readObject(in, [&](QByteArrayView key, const QString &decoded, bool plain) { read(row, in, key, decoded, plain); });
-                rows.append(std::move(row));
-            } else {
-                allObjects = false;
-                in.value();
-            }
-        } while (in.take(','));
-        in.expect(']');
+    rows.reserve(qsizetype(array.size()));
+    for (element item : array) {
+        Row row;
+        for (simdjson::dom::key_value_pair member : simdjson::dom::object(item))
+            fill(row, member.key, member.value);
+        rows.append(std::move(row));
     }
-    return allObjects ? rows : QList<Row>();
+    return rows;
 }
 
-#define FIELD(name, member)                                                                                                    \
-    if (keyIs(key, decoded, plain, name)) {                                                                                   \
-        member = textValue(in);                                                                                                \
-        return;                                                                                                                \
-    }
-
-void readMessage(MessageRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillMessage(MessageRow &row, std::string_view key, element value)
 {
-    FIELD("from_name", row.from)
-    FIELD("to_name", row.to)
-    FIELD("text", row.text)
-    FIELD("time", row.time)
-    in.value();
+    if (key == "from_name")
+        row.from = textOf(value);
+    else if (key == "to_name")
+        row.to = textOf(value);
+    else if (key == "text")
+        row.text = textOf(value);
+    else if (key == "time")
+        row.time = textOf(value);
 }
 
-void readNote(NoteRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillNote(NoteRow &row, std::string_view key, element value)
 {
-    FIELD("name", row.name)
-    FIELD("text", row.text)
-    FIELD("time", row.time)
-    in.value();
+    if (key == "name")
+        row.name = textOf(value);
+    else if (key == "text")
+        row.text = textOf(value);
+    else if (key == "time")
+        row.time = textOf(value);
 }
 
-void readPerson(PersonRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillPerson(PersonRow &row, std::string_view key, element value)
 {
-    FIELD("name", row.name)
-    if (keyIs(key, decoded, plain, "active")) {
-        const Value value = in.value();
-        row.active = value.kind == Value::True || (value.kind == Value::Number && value.number == 1.0);
-        return;
-    }
-    in.value();
+    if (key == "name")
+        row.name = textOf(value);
+    else if (key == "active")
+        row.active = isTrueOrOne(value);
 }
 
-void readDir(DirRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillDir(DirRow &row, std::string_view key, element value)
 {
-    FIELD("title", row.title)
-    FIELD("about", row.about)
-    FIELD("name", row.name)
-    FIELD("href", row.href)
-    in.value();
+    if (key == "title")
+        row.title = textOf(value);
+    else if (key == "about")
+        row.about = textOf(value);
+    else if (key == "name")
+        row.name = textOf(value);
+    else if (key == "href")
+        row.href = textOf(value);
 }
 
-void readStory(Story &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillStory(Story &row, std::string_view key, element value)
 {
-    FIELD("title", row.title)
-    FIELD("deck", row.deck)
-    FIELD("body", row.body)
-    FIELD("source", row.source)
-    in.value();
+    if (key == "title")
+        row.title = textOf(value);
+    else if (key == "deck")
+        row.deck = textOf(value);
+    else if (key == "body")
+        row.body = textOf(value);
+    else if (key == "source")
+        row.source = textOf(value);
 }
 
-void readTurn(AskTurn &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillTurn(AskTurn &row, std::string_view key, element value)
 {
-    FIELD("role", row.role)
-    FIELD("content", row.content)
-    in.value();
+    if (key == "role")
+        row.role = textOf(value);
+    else if (key == "content")
+        row.content = textOf(value);
 }
 
-void readOutItem(OutItem &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
+void fillOutItem(OutItem &row, std::string_view key, element value)
 {
-    FIELD("id", row.id)
-    FIELD("kind", row.kind)
-    FIELD("to", row.to)
-    FIELD("text", row.text)
-    FIELD("name", row.name)
-    if (keyIs(key, decoded, plain, "trust")) {
-        row.trustNewKey = textValue(in) == yes;
-        return;
-    }
-    if (keyIs(key, decoded, plain, "keyChanged")) {
-        row.keyChanged = textValue(in) == yes;
-        return;
-    }
-    in.value();
+    if (key == "id")
+        row.id = textOf(value);
+    else if (key == "kind")
+        row.kind = textOf(value);
+    else if (key == "to")
+        row.to = textOf(value);
+    else if (key == "text")
+        row.text = textOf(value);
+    else if (key == "name")
+        row.name = textOf(value);
+    else if (key == "trust")
+        row.trustNewKey = textOf(value) == yes;
+    else if (key == "keyChanged")
+        row.keyChanged = textOf(value) == yes;
 }
 
-#undef FIELD
-
-QMap<QString, QString> readPersonKeys(Reader &in)
+QMap<QString, QString> personKeysOf(element value)
 {
-    if (in.peek() != '{') {
-        in.value();
+    simdjson::dom::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS)
         return {};
-    }
     // A name given twice counts with its last value, as in the JSON reader.
     QMap<QString, QString> keys;
     QSet<QString> notTexts;
-    readObject(in, [&](QByteArrayView key, const QString &decoded, bool plain) {
-        const QString name = plain ? QString::fromLatin1(key) : decoded;
-        Value value = in.value();
-        if (value.kind == Value::String) {
-            keys.insert(name, std::move(value.text));
+    for (simdjson::dom::key_value_pair member : object) {
+        const QString name = utf8Text(member.key);
+        if (member.value.is_string()) {
+            keys.insert(name, textOf(member.value));
             notTexts.remove(name);
         } else {
             keys.remove(name);
             notTexts.insert(name);
         }
-    });
+    }
     return notTexts.isEmpty() ? keys : QMap<QString, QString>();
 }
 
-/** The stored form's fields as read, before the identifier is settled. */
-struct ReadForm {
-    Pocket pocket;
-};
-
-ReadForm readForm(QByteArrayView json)
+/** The stored form's fields, before the identifier is settled; a key given twice counts with its last value. */
+Pocket pocketOf(simdjson::dom::object object)
 {
-    Reader in(json);
-    ReadForm form;
-    Pocket &p = form.pocket;
-    readObject(in, [&](QByteArrayView key, const QString &decoded, bool plain) {
-        auto is = [&](const char *name) { return keyIs(key, decoded, plain, name); };
-        if (is("mac"))
-            p.mac = textValue(in);
-        else if (is("name"))
-            p.name = textValue(in);
-        else if (is("door"))
-            p.door = textValue(in);
-        else if (is("messages"))
-            p.messages = readRows<MessageRow>(in, readMessage);
-        else if (is("notes"))
-            p.notes = readRows<NoteRow>(in, readNote);
-        else if (is("members"))
-            p.members = readRows<PersonRow>(in, readPerson);
-        else if (is("directory"))
-            p.directory = readRows<DirRow>(in, readDir);
-        else if (is("news"))
-            p.news = readRows<Story>(in, readStory);
-        else if (is("games"))
-            p.games = readRows<DirRow>(in, readDir);
-        else if (is("movies"))
-            p.movies = readRows<DirRow>(in, readDir);
-        else if (is("events"))
-            p.events = readRows<DirRow>(in, readDir);
-        else if (is("mapHits"))
-            p.mapHits = readRows<DirRow>(in, readDir);
-        else if (is("shares"))
-            p.shares = readRows<DirRow>(in, readDir);
-        else if (is("ask"))
-            p.ask = readRows<AskTurn>(in, readTurn);
-        else if (is("outbox"))
-            p.outbox = readRows<OutItem>(in, readOutItem);
-        else if (is("radio"))
-            p.radio = textValue(in);
-        else if (is("personKeys"))
-            p.personKeys = readPersonKeys(in);
-        else if (is("sealPublic"))
-            p.sealPublic = textValue(in);
-        else if (is("devicePrivate"))
-            p.devicePrivate = textValue(in);
-        else if (is("devicePublic"))
-            p.devicePublic = textValue(in);
-        else
-            in.value();
-    });
-    in.end();
-    return form;
+    Pocket p;
+    for (simdjson::dom::key_value_pair member : object) {
+        const std::string_view key = member.key;
+        const element value = member.value;
+        if (key == "mac")
+            p.mac = textOf(value);
+        else if (key == "name")
+            p.name = textOf(value);
+        else if (key == "door")
+            p.door = textOf(value);
+        else if (key == "messages")
+            p.messages = rowsOf<MessageRow>(value, fillMessage);
+        else if (key == "notes")
+            p.notes = rowsOf<NoteRow>(value, fillNote);
+        else if (key == "members")
+            p.members = rowsOf<PersonRow>(value, fillPerson);
+        else if (key == "directory")
+            p.directory = rowsOf<DirRow>(value, fillDir);
+        else if (key == "news")
+            p.news = rowsOf<Story>(value, fillStory);
+        else if (key == "games")
+            p.games = rowsOf<DirRow>(value, fillDir);
+        else if (key == "movies")
+            p.movies = rowsOf<DirRow>(value, fillDir);
+        else if (key == "events")
+            p.events = rowsOf<DirRow>(value, fillDir);
+        else if (key == "mapHits")
+            p.mapHits = rowsOf<DirRow>(value, fillDir);
+        else if (key == "shares")
+            p.shares = rowsOf<DirRow>(value, fillDir);
+        else if (key == "ask")
+            p.ask = rowsOf<AskTurn>(value, fillTurn);
+        else if (key == "outbox")
+            p.outbox = rowsOf<OutItem>(value, fillOutItem);
+        else if (key == "radio")
+            p.radio = textOf(value);
+        else if (key == "personKeys")
+            p.personKeys = personKeysOf(value);
+        else if (key == "sealPublic")
+            p.sealPublic = textOf(value);
+        else if (key == "devicePrivate")
+            p.devicePrivate = textOf(value);
+        else if (key == "devicePublic")
+            p.devicePublic = textOf(value);
+    }
+    return p;
+}
+
+/** The parser's copy of every text of the document, wiped: the stored form holds the copy's secrets. */
+void wipeParsed(simdjson::dom::parser &parser)
+{
+    if (std::uint8_t *strings = parser.doc.string_buf.get())
+        OPENSSL_cleanse(strings, SIMDJSON_ROUNDUP_N(5 * parser.doc.capacity() / 3 + simdjson::SIMDJSON_PADDING, 64));
 }
 
 } // namespace
@@ -767,20 +487,57 @@ QByteArray writePocketJson(const Pocket &pocket)
     return out.take();
 }
 
-std::optional<Pocket> readPocketJson(QByteArrayView json, SecureItems &items, RandomSource &random)
+PocketReading readPocketJson(const QByteArray &json, SecureItems &items, RandomSource &random)
 {
-    ReadForm form;
-    try {
-        form = readForm(json);
-    } catch (const GiveUp &) {
-        return std::nullopt;
+    PocketReading reading;
+    std::optional<Pocket> read;
+    bool parsed = false;
+    if (!holdsByteOrderMark(json)) {
+        simdjson::dom::parser parser;
+        // The text is parsed where it lies when it has room behind it for the parser's look-ahead.
+        std::optional<simdjson::padded_string> copy;
+        simdjson::padded_string_view view;
+        if (std::size_t(json.capacity() - json.size()) >= simdjson::SIMDJSON_PADDING) {
+            view = simdjson::padded_string_view(json.constData(), std::size_t(json.size()), std::size_t(json.capacity()));
+        } else {
+            copy.emplace(json.constData(), std::size_t(json.size()));
+            view = *copy;
+        }
+        element root;
+        // A bare text, number or literal is not JSON to the JSON reader of this Qt: it gives the verdict.
+        if (parser.allocate(std::size_t(json.size()), deepest) == simdjson::SUCCESS && parser.parse(view).get(root) == simdjson::SUCCESS
+            && (root.is_object() || root.is_array())) {
+            parsed = true;
+            simdjson::dom::object object;
+            if (root.get_object().get(object) == simdjson::SUCCESS)
+                read = pocketOf(object);
+        }
+        wipeParsed(parser);
+        if (copy)
+            OPENSSL_cleanse(copy->data(), copy->size());
     }
-    Pocket &pocket = form.pocket;
-    pocket.members.removeIf([](const PersonRow &row) { return row.name.isEmpty(); });
-    for (OutItem &item : pocket.outbox)
-        if (item.id.isEmpty())
-            item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (pocket.mac.isEmpty())
-        pocket.mac = settlePhoneMac(items, random);
-    return std::move(pocket);
+    if (parsed) {
+        if (read) {
+            read->members.removeIf([](const PersonRow &row) { return row.name.isEmpty(); });
+            for (OutItem &item : read->outbox)
+                if (item.id.isEmpty())
+                    item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            if (read->mac.isEmpty())
+                read->mac = settlePhoneMac(items, random);
+            reading.pocket = std::move(read);
+        }
+        return reading;
+    }
+    // What the parser refuses goes to the JSON reader, whose verdict and
+    // wording stand: its error text is what the user sees. It also reads
+    // the little it lets through that the parser does not (texts holding
+    // raw control characters, lone surrogate escapes or a raw byte-order
+    // mark, integers beyond 64 bits); no build ever wrote those.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        reading.jsonError = error.errorString();
+    else if (document.isObject())
+        reading.pocket = decodePocket(document.object(), items, random);
+    return reading;
 }

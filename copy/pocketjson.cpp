@@ -14,7 +14,9 @@
 
 
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -227,218 +229,346 @@ qsizetype expectedSize(const Pocket &pocket)
     return size;
 }
 // --- reading ---
+// simdjson's on-demand parser: no tree of the document is built, the rows
+// are filled as the parser walks it. Every value is read through, those the
+// copy has no use for included, so that the parser checks every byte as its
+// full validation would: what it refuses goes to the JSON reader.
 
-using simdjson::dom::element;
+namespace od = simdjson::ondemand;
+
+/** A reason to hand the text to the JSON reader instead. */
+struct GiveUp {};
 
 /** Deep enough for any copy, and well inside the JSON reader's own limit: deeper text is its to judge. */
-constexpr std::size_t deepest = 512;
+constexpr int deepest = 512;
 
-QString textOf(element value)
+class Walk
 {
-    std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS)
-        return {};
-    return utf8Text(text);
-}
+public:
+    Walk(od::parser &parser, std::size_t size) : m_parser(parser), m_size(size + simdjson::SIMDJSON_PADDING), m_texts(new std::uint8_t[m_size]) {}
+    ~Walk() { OPENSSL_cleanse(m_texts.get(), std::min(m_size, m_reached + simdjson::SIMDJSON_PADDING)); }
 
-bool isTrueOrOne(element value)
-{
-    switch (value.type()) {
-    case simdjson::dom::element_type::BOOL:
-        return bool(value);
-    case simdjson::dom::element_type::INT64:
-        return int64_t(value) == 1;
-    case simdjson::dom::element_type::UINT64:
-        return uint64_t(value) == 1;
-    case simdjson::dom::element_type::DOUBLE:
-        return double(value) == 1.0;
-    default:
-        return false;
+    /**
+     * A string's text, unescaped into this walk's own buffer (wiped at the
+     * end: the copy holds secrets). Each text is taken out before the next
+     * is read, so every one goes to the start of the buffer, and only as
+     * much memory is touched as the longest needs.
+     */
+    std::string_view unescape(od::raw_json_string raw)
+    {
+        std::uint8_t *at = m_texts.get();
+        std::string_view text = m_parser.unescape(raw, at).value();
+        m_reached = std::max(m_reached, std::size_t(at - m_texts.get()));
+        return text;
     }
-}
+    /** A member's key; valid until the next text is read. */
+    std::string_view key(od::field &field) { return unescape(field.key()); }
 
-/**
- * A list of rows, `fill` handing each member of an element to its row in
- * order (a key given twice counts with its last value). Not a list, or a
- * list with any element not an object, reads as no rows at all.
- */
-template<typename Row, typename Fill>
-QList<Row> rowsOf(element value, Fill fill)
-{
-    simdjson::dom::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS)
-        return {};
-    for (element item : array)
-        if (!item.is_object())
-            return {};
-    QList<Row> rows;
-    rows.reserve(qsizetype(array.size()));
-    for (element item : array) {
-        Row row;
-        for (simdjson::dom::key_value_pair member : simdjson::dom::object(item))
-            fill(row, member.key, member.value);
-        rows.append(std::move(row));
-    }
-    return rows;
-}
-
-void fillMessage(MessageRow &row, std::string_view key, element value)
-{
-    if (key == "from_name")
-        row.from = textOf(value);
-    else if (key == "to_name")
-        row.to = textOf(value);
-    else if (key == "text")
-        row.text = textOf(value);
-    else if (key == "time")
-        row.time = textOf(value);
-}
-
-void fillNote(NoteRow &row, std::string_view key, element value)
-{
-    if (key == "name")
-        row.name = textOf(value);
-    else if (key == "text")
-        row.text = textOf(value);
-    else if (key == "time")
-        row.time = textOf(value);
-}
-
-void fillPerson(PersonRow &row, std::string_view key, element value)
-{
-    if (key == "name")
-        row.name = textOf(value);
-    else if (key == "active")
-        row.active = isTrueOrOne(value);
-}
-
-void fillDir(DirRow &row, std::string_view key, element value)
-{
-    if (key == "title")
-        row.title = textOf(value);
-    else if (key == "about")
-        row.about = textOf(value);
-    else if (key == "name")
-        row.name = textOf(value);
-    else if (key == "href")
-        row.href = textOf(value);
-}
-
-void fillStory(Story &row, std::string_view key, element value)
-{
-    if (key == "title")
-        row.title = textOf(value);
-    else if (key == "deck")
-        row.deck = textOf(value);
-    else if (key == "body")
-        row.body = textOf(value);
-    else if (key == "source")
-        row.source = textOf(value);
-}
-
-void fillTurn(AskTurn &row, std::string_view key, element value)
-{
-    if (key == "role")
-        row.role = textOf(value);
-    else if (key == "content")
-        row.content = textOf(value);
-}
-
-void fillOutItem(OutItem &row, std::string_view key, element value)
-{
-    if (key == "id")
-        row.id = textOf(value);
-    else if (key == "kind")
-        row.kind = textOf(value);
-    else if (key == "to")
-        row.to = textOf(value);
-    else if (key == "text")
-        row.text = textOf(value);
-    else if (key == "name")
-        row.name = textOf(value);
-    else if (key == "trust")
-        row.trustNewKey = textOf(value) == yes;
-    else if (key == "keyChanged")
-        row.keyChanged = textOf(value) == yes;
-}
-
-QMap<QString, QString> personKeysOf(element value)
-{
-    simdjson::dom::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS)
-        return {};
-    // A name given twice counts with its last value, as in the JSON reader.
-    QMap<QString, QString> keys;
-    QSet<QString> notTexts;
-    for (simdjson::dom::key_value_pair member : object) {
-        const QString name = utf8Text(member.key);
-        if (member.value.is_string()) {
-            keys.insert(name, textOf(member.value));
-            notTexts.remove(name);
-        } else {
-            keys.remove(name);
-            notTexts.insert(name);
+    /** Reads a value through, so that the parser checks all of it. */
+    void check(od::value value, int depth)
+    {
+        if (depth > deepest)
+            throw GiveUp{};
+        switch (value.type().value()) {
+        case od::json_type::array:
+            for (auto item : value.get_array())
+                check(item.value(), depth + 1);
+            break;
+        case od::json_type::object:
+            for (auto member : value.get_object()) {
+                od::field field = std::move(member);
+                (void)key(field);
+                check(field.value(), depth + 1);
+            }
+            break;
+        case od::json_type::number:
+            (void)value.get_number().value();
+            break;
+        case od::json_type::string:
+            (void)unescape(value.get_raw_json_string().value());
+            break;
+        case od::json_type::boolean:
+            (void)value.get_bool().value();
+            break;
+        case od::json_type::null:
+            if (!value.is_null().value())
+                throw GiveUp{};
+            break;
         }
     }
-    return notTexts.isEmpty() ? keys : QMap<QString, QString>();
+
+    /** A text field: a string, or the empty text for any other value. */
+    QString text(od::value value, int depth)
+    {
+        if (value.type().value() != od::json_type::string) {
+            check(value, depth);
+            return {};
+        }
+        return utf8Text(unescape(value.get_raw_json_string().value()));
+    }
+
+    bool trueOrOne(od::value value, int depth)
+    {
+        switch (value.type().value()) {
+        case od::json_type::boolean:
+            return value.get_bool().value();
+        case od::json_type::number: {
+            od::number number = value.get_number().value();
+            switch (number.get_number_type()) {
+            case od::number_type::signed_integer: return number.get_int64() == 1;
+            case od::number_type::unsigned_integer: return number.get_uint64() == 1;
+            default: return number.get_double() == 1.0;
+            }
+        }
+        default:
+            check(value, depth);
+            return false;
+        }
+    }
+
+    /**
+     * A list of rows, `fill` handing each member of an element to its row in
+     * order (a key given twice counts with its last value). Not a list, or a
+     * list with any element not an object, reads as no rows at all.
+     */
+    template<typename Row, typename Fill>
+    QList<Row> rows(od::value value, int depth, Fill fill)
+    {
+        if (value.type().value() != od::json_type::array) {
+            check(value, depth);
+            return {};
+        }
+        od::array array = value.get_array().value();
+        QList<Row> rows;
+        // Counting is a quick pass over the list's structure; growing the list row by row is not.
+        rows.reserve(qsizetype(array.count_elements().value()));
+        bool allObjects = true;
+        for (auto element : array) {
+            od::value item = element.value();
+            if (allObjects && item.type().value() == od::json_type::object) {
+                Row row;
+                for (auto member : item.get_object()) {
+                    od::field field = std::move(member);
+                    const std::string_view name = key(field);
+                    fill(*this, row, name, field.value(), depth + 2);
+                }
+                rows.append(std::move(row));
+            } else {
+                allObjects = false;
+                check(item, depth + 1);
+            }
+        }
+        return allObjects ? rows : QList<Row>();
+    }
+
+    QMap<QString, QString> personKeys(od::value value, int depth)
+    {
+        if (value.type().value() != od::json_type::object) {
+            check(value, depth);
+            return {};
+        }
+        // A name given twice counts with its last value, as in the JSON reader.
+        QMap<QString, QString> keys;
+        QSet<QString> notTexts;
+        for (auto member : value.get_object()) {
+            od::field field = std::move(member);
+            const QString name = utf8Text(key(field));
+            od::value entry = field.value();
+            if (entry.type().value() == od::json_type::string) {
+                keys.insert(name, text(entry, depth + 1));
+                notTexts.remove(name);
+            } else {
+                check(entry, depth + 1);
+                keys.remove(name);
+                notTexts.insert(name);
+            }
+        }
+        return notTexts.isEmpty() ? keys : QMap<QString, QString>();
+    }
+
+private:
+    od::parser &m_parser;
+    std::size_t m_size;
+    std::unique_ptr<std::uint8_t[]> m_texts;
+    std::size_t m_reached = 0;
+};
+
+void fillMessage(Walk &in, MessageRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "from_name")
+        row.from = in.text(value, depth);
+    else if (key == "to_name")
+        row.to = in.text(value, depth);
+    else if (key == "text")
+        row.text = in.text(value, depth);
+    else if (key == "time")
+        row.time = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillNote(Walk &in, NoteRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "text")
+        row.text = in.text(value, depth);
+    else if (key == "time")
+        row.time = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillPerson(Walk &in, PersonRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "active")
+        row.active = in.trueOrOne(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillDir(Walk &in, DirRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "title")
+        row.title = in.text(value, depth);
+    else if (key == "about")
+        row.about = in.text(value, depth);
+    else if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "href")
+        row.href = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillStory(Walk &in, Story &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "title")
+        row.title = in.text(value, depth);
+    else if (key == "deck")
+        row.deck = in.text(value, depth);
+    else if (key == "body")
+        row.body = in.text(value, depth);
+    else if (key == "source")
+        row.source = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillTurn(Walk &in, AskTurn &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "role")
+        row.role = in.text(value, depth);
+    else if (key == "content")
+        row.content = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillOutItem(Walk &in, OutItem &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "id")
+        row.id = in.text(value, depth);
+    else if (key == "kind")
+        row.kind = in.text(value, depth);
+    else if (key == "to")
+        row.to = in.text(value, depth);
+    else if (key == "text")
+        row.text = in.text(value, depth);
+    else if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "trust")
+        row.trustNewKey = in.text(value, depth) == yes;
+    else if (key == "keyChanged")
+        row.keyChanged = in.text(value, depth) == yes;
+    else
+        in.check(value, depth);
 }
 
 /** The stored form's fields, before the identifier is settled; a key given twice counts with its last value. */
-Pocket pocketOf(simdjson::dom::object object)
+Pocket pocketOf(Walk &in, od::object object)
 {
     Pocket p;
-    for (simdjson::dom::key_value_pair member : object) {
-        const std::string_view key = member.key;
-        const element value = member.value;
+    for (auto member : object) {
+        od::field field = std::move(member);
+        const std::string_view key = in.key(field);
+        od::value value = field.value();
         if (key == "mac")
-            p.mac = textOf(value);
+            p.mac = in.text(value, 1);
         else if (key == "name")
-            p.name = textOf(value);
+            p.name = in.text(value, 1);
         else if (key == "door")
-            p.door = textOf(value);
+            p.door = in.text(value, 1);
         else if (key == "messages")
-            p.messages = rowsOf<MessageRow>(value, fillMessage);
+            p.messages = in.rows<MessageRow>(value, 1, fillMessage);
         else if (key == "notes")
-            p.notes = rowsOf<NoteRow>(value, fillNote);
+            p.notes = in.rows<NoteRow>(value, 1, fillNote);
         else if (key == "members")
-            p.members = rowsOf<PersonRow>(value, fillPerson);
+            p.members = in.rows<PersonRow>(value, 1, fillPerson);
         else if (key == "directory")
-            p.directory = rowsOf<DirRow>(value, fillDir);
+            p.directory = in.rows<DirRow>(value, 1, fillDir);
         else if (key == "news")
-            p.news = rowsOf<Story>(value, fillStory);
+            p.news = in.rows<Story>(value, 1, fillStory);
         else if (key == "games")
-            p.games = rowsOf<DirRow>(value, fillDir);
+            p.games = in.rows<DirRow>(value, 1, fillDir);
         else if (key == "movies")
-            p.movies = rowsOf<DirRow>(value, fillDir);
+            p.movies = in.rows<DirRow>(value, 1, fillDir);
         else if (key == "events")
-            p.events = rowsOf<DirRow>(value, fillDir);
+            p.events = in.rows<DirRow>(value, 1, fillDir);
         else if (key == "mapHits")
-            p.mapHits = rowsOf<DirRow>(value, fillDir);
+            p.mapHits = in.rows<DirRow>(value, 1, fillDir);
         else if (key == "shares")
-            p.shares = rowsOf<DirRow>(value, fillDir);
+            p.shares = in.rows<DirRow>(value, 1, fillDir);
         else if (key == "ask")
-            p.ask = rowsOf<AskTurn>(value, fillTurn);
+            p.ask = in.rows<AskTurn>(value, 1, fillTurn);
         else if (key == "outbox")
-            p.outbox = rowsOf<OutItem>(value, fillOutItem);
+            p.outbox = in.rows<OutItem>(value, 1, fillOutItem);
         else if (key == "radio")
-            p.radio = textOf(value);
+            p.radio = in.text(value, 1);
         else if (key == "personKeys")
-            p.personKeys = personKeysOf(value);
+            p.personKeys = in.personKeys(value, 1);
         else if (key == "sealPublic")
-            p.sealPublic = textOf(value);
+            p.sealPublic = in.text(value, 1);
         else if (key == "devicePrivate")
-            p.devicePrivate = textOf(value);
+            p.devicePrivate = in.text(value, 1);
         else if (key == "devicePublic")
-            p.devicePublic = textOf(value);
+            p.devicePublic = in.text(value, 1);
+        else
+            in.check(value, 1);
     }
     return p;
 }
 
-/** The parser's copy of every text of the document, wiped: the stored form holds the copy's secrets. */
-void wipeParsed(simdjson::dom::parser &parser)
+/**
+ * Parses and reads the whole text: the copy when it is an object, none when
+ * it is a list. Throws where the JSON reader must judge the text.
+ */
+std::optional<Pocket> parsePocket(const simdjson::padded_string_view &view, std::size_t size)
 {
-    if (std::uint8_t *strings = parser.doc.string_buf.get())
-        OPENSSL_cleanse(strings, SIMDJSON_ROUNDUP_N(5 * parser.doc.capacity() / 3 + simdjson::SIMDJSON_PADDING, 64));
+    od::parser parser;
+    if (parser.allocate(size, deepest) != simdjson::SUCCESS)
+        throw GiveUp{};
+    Walk in(parser, size);
+    od::document document = parser.iterate(view).value();
+    std::optional<Pocket> pocket;
+    switch (document.type().value()) {
+    case od::json_type::object:
+        pocket = pocketOf(in, document.get_object().value());
+        break;
+    case od::json_type::array:
+        for (auto item : document.get_array())
+            in.check(item.value(), 1);
+        break;
+    default:
+        // A bare text, number or literal is not JSON to the JSON reader of this Qt.
+        throw GiveUp{};
+    }
+    // Nothing may follow the document.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        throw GiveUp{};
+    return pocket;
 }
 
 } // namespace
@@ -493,7 +623,6 @@ PocketReading readPocketJson(const QByteArray &json, SecureItems &items, RandomS
     std::optional<Pocket> read;
     bool parsed = false;
     if (!holdsByteOrderMark(json)) {
-        simdjson::dom::parser parser;
         // The text is parsed where it lies when it has room behind it for the parser's look-ahead.
         std::optional<simdjson::padded_string> copy;
         simdjson::padded_string_view view;
@@ -503,16 +632,12 @@ PocketReading readPocketJson(const QByteArray &json, SecureItems &items, RandomS
             copy.emplace(json.constData(), std::size_t(json.size()));
             view = *copy;
         }
-        element root;
-        // A bare text, number or literal is not JSON to the JSON reader of this Qt: it gives the verdict.
-        if (parser.allocate(std::size_t(json.size()), deepest) == simdjson::SUCCESS && parser.parse(view).get(root) == simdjson::SUCCESS
-            && (root.is_object() || root.is_array())) {
+        try {
+            read = parsePocket(view, std::size_t(json.size()));
             parsed = true;
-            simdjson::dom::object object;
-            if (root.get_object().get(object) == simdjson::SUCCESS)
-                read = pocketOf(object);
+        } catch (const GiveUp &) {
+        } catch (const simdjson::simdjson_error &) {
         }
-        wipeParsed(parser);
         if (copy)
             OPENSSL_cleanse(copy->data(), copy->size());
     }
@@ -531,8 +656,8 @@ PocketReading readPocketJson(const QByteArray &json, SecureItems &items, RandomS
     // What the parser refuses goes to the JSON reader, whose verdict and
     // wording stand: its error text is what the user sees. It also reads
     // the little it lets through that the parser does not (texts holding
-    // raw control characters, lone surrogate escapes or a raw byte-order
-    // mark, integers beyond 64 bits); no build ever wrote those.
+    // raw control characters, lone surrogate escapes, bad escapes or a raw
+    // byte-order mark, integers beyond 64 bits); no build ever wrote those.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)

@@ -50,21 +50,15 @@ QJsonObject parsed(const QByteArray &body)
 /** The cycle's reading and merging over answers already received. */
 Pocket readAndMerge(Pocket pocket, const QList<QByteArray> &answers)
 {
-    const QJsonObject carryAnswer = parsed(answers[0]);
-    CarryResult carry{.name = carryAnswer.value(u"name").toString(),
-                      .messages = readMessages(carryAnswer.value(u"messages")),
-                      .notes = readNotes(carryAnswer.value(u"notes")),
-                      .members = readMembers(carryAnswer.value(u"members")),
-                      .directory = readDirRows(carryAnswer.value(u"directory"))};
-    pocket = applyCarry(std::move(pocket), std::move(carry));
-    const QJsonObject pack = parsed(answers[1]);
-    pocket.news = readStories(pack.value(u"news"));
-    pocket.directory = readDirRows(pack.value(u"results"));
-    pocket.games = readDirRows(parsed(answers[2]).value(u"games"));
-    pocket.movies = readMovies(parsed(answers[3]).value(u"items"));
+    pocket = applyCarry(std::move(pocket), readCarry(AnswerJson::parse(answers[0])));
+    const AnswerJson pack = AnswerJson::parse(answers[1]);
+    pocket.news = readStories(pack.value("news"));
+    pocket.directory = readDirRows(pack.value("results"));
+    pocket.games = readDirRows(AnswerJson::parse(answers[2]).value("games"));
+    pocket.movies = readMovies(AnswerJson::parse(answers[3]).value("items"));
     pocket.radio = radioLine(parsed(answers[4]));
-    pocket.events = readEvents(parsed(answers[5]).value(u"events"));
-    pocket.shares = readDirRows(parsed(answers[6]).value(u"shares"));
+    pocket.events = readEvents(AnswerJson::parse(answers[5]).value("events"));
+    pocket.shares = readDirRows(AnswerJson::parse(answers[6]).value("shares"));
     return pocket;
 }
 

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
@@ -85,12 +86,14 @@ void BM_ReadMessagesAgainstBareOpen(benchmark::State &state)
         if (message.toObject().contains(u"box"))
             boxes.append(*decodeBase64(message.toObject().value(u"box").toString()));
 
+    const AnswerJson parsed = AnswerJson::parse(QJsonDocument(QJsonObject{{u"messages"_qs, messages}}).toJson(QJsonDocument::Compact));
+
     double readSeconds = 0;
     double bareSeconds = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        const QList<MessageRow> rows = readMessages(messages);
+        const QList<MessageRow> rows = readMessages(parsed.value("messages"));
         const double read = double(clock.nsecsElapsed()) / 1e9;
         readSeconds += read;
         state.SetIterationTime(read);

@@ -2,14 +2,21 @@
 #include "pocketjson.h"
 
 #include "copy/pocketform.h"
-#include "platform/asciiscan.h"
+#include "platform/utf8text.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <openssl/crypto.h>
+#include <simdjson.h>
 
 #include <QSet>
-#include <QStringDecoder>
 
-#include <charconv>
-#include <cmath>
+
+
+
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,7 +26,8 @@ const QString yes = QStringLiteral("yes");
 // --- writing ---
 // Qt's compact form: keys in sorted order, no spaces, only '"', '\\' and
 // control characters escaped (\b \f \n \r \t, else \u00xx), everything else
-// as UTF-8, and a surrogate without its partner as \uxxxx.
+// as UTF-8, and a surrogate without its partner as \uxxxx; unlike Qt, a
+// byte-order mark as \ufeff too.
 
 class Writer
 {
@@ -60,7 +68,9 @@ public:
                 m_out.append(char(0x80 | ((point >> 12) & 0x3f)));
                 m_out.append(char(0x80 | ((point >> 6) & 0x3f)));
                 m_out.append(char(0x80 | (point & 0x3f)));
-            } else if (u >= 0xd800 && u <= 0xdfff) {
+            } else if ((u >= 0xd800 && u <= 0xdfff) || u == 0xfeff) {
+                // A byte-order mark written raw would be dropped by the JSON
+                // reader where it opens a text: escaped, every reader keeps it.
                 unicodeEscape(u);
             } else {
                 m_out.append(char(0xe0 | (u >> 12)));
@@ -218,507 +228,347 @@ qsizetype expectedSize(const Pocket &pocket)
         size += 36 + row.name.size() + row.text.size() + row.time.size();
     return size;
 }
-
 // --- reading ---
+// simdjson's on-demand parser: no tree of the document is built, the rows
+// are filled as the parser walks it. Every value is read through, those the
+// copy has no use for included, so that the parser checks every byte as its
+// full validation would: what it refuses goes to the JSON reader.
+
+namespace od = simdjson::ondemand;
 
 /** A reason to hand the text to the JSON reader instead. */
 struct GiveUp {};
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+/** Deep enough for any copy, and well inside the JSON reader's own limit: deeper text is its to judge. */
+constexpr int deepest = 512;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-/** What a value turned out to be, with its content for the kinds the copy reads. */
-struct Value {
-    enum Kind { String, Number, True, False, Null, Object, Array } kind;
-    QString text;
-    double number = 0;
-};
-
-class Reader
+class Walk
 {
 public:
-    explicit Reader(QByteArrayView json) : m_at(json.data()), m_end(json.data() + json.size()) {}
+    Walk(od::parser &parser, std::size_t size) : m_parser(parser), m_size(size + simdjson::SIMDJSON_PADDING), m_texts(new std::uint8_t[m_size]) {}
+    ~Walk() { OPENSSL_cleanse(m_texts.get(), std::min(m_size, m_reached + simdjson::SIMDJSON_PADDING)); }
 
-    void space()
+    /**
+     * A string's text, unescaped into this walk's own buffer (wiped at the
+     * end: the copy holds secrets). Each text is taken out before the next
+     * is read, so every one goes to the start of the buffer, and only as
+     * much memory is touched as the longest needs.
+     */
+    std::string_view unescape(od::raw_json_string raw)
     {
-        while (m_at != m_end && isSpace(*m_at))
-            ++m_at;
-    }
-    char peek()
-    {
-        space();
-        if (m_at == m_end)
-            throw GiveUp{};
-        return *m_at;
-    }
-    void expect(char c)
-    {
-        if (peek() != c)
-            throw GiveUp{};
-        ++m_at;
-    }
-    bool take(char c)
-    {
-        if (peek() != c)
-            return false;
-        ++m_at;
-        return true;
-    }
-    void end()
-    {
-        space();
-        if (m_at != m_end)
-            throw GiveUp{};
-    }
-
-    /** A key: its bytes when written plainly (the usual case), else its decoded text in `decoded`. */
-    QByteArrayView key(QString &decoded, bool &plain)
-    {
-        space();
-        const char *start = m_at + 1;
-        const Span span = stringSpan();
-        plain = !span.special && !span.wide;
-        if (plain)
-            return QByteArrayView(start, span.close - start);
-        decoded = decode(start, span);
-        return {};
-    }
-
-    QString string()
-    {
-        space();
-        const char *start = m_at + 1;
-        const Span span = stringSpan();
-        if (!span.special && !span.wide)
-            return QString::fromLatin1(start, span.close - start);
-        return decode(start, span);
-    }
-
-    /** Any value; texts and numbers are kept, containers are checked and passed over. */
-    Value value(int depth = 0)
-    {
-        switch (peek()) {
-        case '"':
-            return {Value::String, string()};
-        case '{':
-            skipContainer('{', '}', depth);
-            return {Value::Object, {}};
-        case '[':
-            skipContainer('[', ']', depth);
-            return {Value::Array, {}};
-        case 't':
-            literal("true");
-            return {Value::True, {}};
-        case 'f':
-            literal("false");
-            return {Value::False, {}};
-        case 'n':
-            literal("null");
-            return {Value::Null, {}};
-        default:
-            return {Value::Number, {}, number()};
-        }
-    }
-
-private:
-    struct Span {
-        const char *close; // the closing quote
-        bool special;      // escapes to resolve
-        bool wide;         // bytes above ASCII
-    };
-
-    /** Moves past a string starting at the cursor's quote. */
-    Span stringSpan()
-    {
-        expect('"');
-        const char *start = m_at;
-        const void *quote = std::memchr(start, '"', std::size_t(m_end - start));
-        if (!quote)
-            throw GiveUp{};
-        const char *close = static_cast<const char *>(quote);
-        const QByteArrayView bytes(start, close - start);
-        const bool wide = asciiscan::orOfBytes(bytes) >= 0x80;
-        // Bytes above ASCII may look special to the quick test; the walk below tells.
-        if (!asciiscan::anyControlOrBackslash(bytes)) {
-            m_at = close + 1;
-            return {close, false, wide};
-        }
-        // A backslash: the first quote may be escaped; walk it properly.
-        for (const char *p = start; p != m_end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20)
-                throw GiveUp{};
-            if (c == '\\') {
-                if (++p == m_end)
-                    throw GiveUp{};
-                continue;
-            }
-            if (c == '"') {
-                m_at = p + 1;
-                return {p, true, true};
-            }
-        }
-        throw GiveUp{};
-    }
-
-    /** The text of a string with escapes or bytes beyond ASCII. */
-    static QString decode(const char *start, const Span &span)
-    {
-        QByteArray utf8;
-        QByteArrayView bytes(start, span.close - start);
-        if (span.special) {
-            utf8.reserve(bytes.size());
-            for (const char *p = start; p != span.close; ++p) {
-                if (*p != '\\') {
-                    utf8.append(*p);
-                    continue;
-                }
-                switch (*++p) {
-                case '"': utf8.append('"'); break;
-                case '\\': utf8.append('\\'); break;
-                case '/': utf8.append('/'); break;
-                case 'b': utf8.append('\b'); break;
-                case 'f': utf8.append('\f'); break;
-                case 'n': utf8.append('\n'); break;
-                case 'r': utf8.append('\r'); break;
-                case 't': utf8.append('\t'); break;
-                case 'u': {
-                    if (span.close - p < 5)
-                        throw GiveUp{};
-                    int u = 0;
-                    for (int i = 1; i <= 4; ++i) {
-                        const int digit = hexValue(p[i]);
-                        if (digit < 0)
-                            throw GiveUp{};
-                        u = u * 16 + digit;
-                    }
-                    p += 4;
-                    if (u >= 0xd800 && u <= 0xdfff)
-                        throw GiveUp{}; // surrogates: the JSON reader's rules
-                    if (u < 0x80) {
-                        utf8.append(char(u));
-                    } else if (u < 0x800) {
-                        utf8.append(char(0xc0 | (u >> 6)));
-                        utf8.append(char(0x80 | (u & 0x3f)));
-                    } else {
-                        utf8.append(char(0xe0 | (u >> 12)));
-                        utf8.append(char(0x80 | ((u >> 6) & 0x3f)));
-                        utf8.append(char(0x80 | (u & 0x3f)));
-                    }
-                    break;
-                }
-                default:
-                    throw GiveUp{};
-                }
-            }
-            bytes = utf8;
-        }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(bytes);
-        if (decoder.hasError())
-            throw GiveUp{};
-        // The JSON reader drops a byte-order mark that opens a string; where it
-        // stands anywhere else is its own business too.
-        if (text.contains(QChar(0xfeff)))
-            throw GiveUp{};
+        std::uint8_t *at = m_texts.get();
+        std::string_view text = m_parser.unescape(raw, at).value();
+        m_reached = std::max(m_reached, std::size_t(at - m_texts.get()));
         return text;
     }
+    /** A member's key; valid until the next text is read. */
+    std::string_view key(od::field &field) { return unescape(field.key()); }
 
-    void literal(const char *word)
+    /** Reads a value through, so that the parser checks all of it. */
+    void check(od::value value, int depth)
     {
-        const std::size_t size = std::strlen(word);
-        if (std::size_t(m_end - m_at) < size || std::memcmp(m_at, word, size) != 0)
+        if (depth > deepest)
             throw GiveUp{};
-        m_at += size;
-    }
-
-    double number()
-    {
-        const char *start = m_at;
-        auto digits = [this] {
-            const char *first = m_at;
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
-                ++m_at;
-            return m_at - first;
-        };
-        if (m_at != m_end && *m_at == '-')
-            ++m_at;
-        const char *integer = m_at;
-        const auto count = digits();
-        if (count == 0 || (count > 1 && *integer == '0'))
-            throw GiveUp{};
-        if (m_at != m_end && *m_at == '.') {
-            ++m_at;
-            if (digits() == 0)
-                throw GiveUp{};
-        }
-        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
-            ++m_at;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
-                ++m_at;
-            if (digits() == 0)
-                throw GiveUp{};
-        }
-        double value = 0;
-        const auto [end, error] = std::from_chars(start, m_at, value);
-        if (error != std::errc() || end != m_at || !std::isfinite(value))
-            throw GiveUp{};
-        return value;
-    }
-
-    void skipContainer(char open, char close, int depth)
-    {
-        // Deeper than any stored copy goes: the JSON reader has its own limit.
-        if (depth > 64)
-            throw GiveUp{};
-        expect(open);
-        if (take(close))
-            return;
-        do {
-            if (open == '{') {
-                stringSpan();
-                expect(':');
+        switch (value.type().value()) {
+        case od::json_type::array:
+            for (auto item : value.get_array())
+                check(item.value(), depth + 1);
+            break;
+        case od::json_type::object:
+            for (auto member : value.get_object()) {
+                od::field field = std::move(member);
+                (void)key(field);
+                check(field.value(), depth + 1);
             }
-            value(depth + 1);
-        } while (take(','));
-        expect(close);
+            break;
+        case od::json_type::number:
+            (void)value.get_number().value();
+            break;
+        case od::json_type::string:
+            (void)unescape(value.get_raw_json_string().value());
+            break;
+        case od::json_type::boolean:
+            (void)value.get_bool().value();
+            break;
+        case od::json_type::null:
+            if (!value.is_null().value())
+                throw GiveUp{};
+            break;
+        }
     }
 
-    const char *m_at;
-    const char *m_end;
-};
-
-/** Reads an object's members in order, handing each key to `member`, which reads or passes over its value. */
-template<typename Member>
-void readObject(Reader &in, Member member)
-{
-    in.expect('{');
-    if (in.take('}'))
-        return;
-    do {
-        QString decoded;
-        bool plain = false;
-        const QByteArrayView key = in.key(decoded, plain);
-        in.expect(':');
-        member(key, decoded, plain);
-    } while (in.take(','));
-    in.expect('}');
-}
-
-bool keyIs(QByteArrayView key, const QString &decoded, bool plain, const char *name)
-{
-    return plain ? key == name : decoded == QLatin1StringView(name);
-}
-
-/** A text field: a string, or the empty text for any other value. */
-QString textValue(Reader &in)
-{
-    Value value = in.value();
-    return value.kind == Value::String ? std::move(value.text) : QString();
-}
-
-/**
- * A list of rows: `read` fills a row from each member of an element. Not a
- * list, or a list with any element not an object, reads as no rows at all.
- */
-template<typename Row, typename Read>
-QList<Row> readRows(Reader &in, Read read)
-{
-    if (in.peek() != '[') {
-        in.value();
-        return {};
+    /** A text field: a string, or the empty text for any other value. */
+    QString text(od::value value, int depth)
+    {
+        if (value.type().value() != od::json_type::string) {
+            check(value, depth);
+            return {};
+        }
+        return utf8Text(unescape(value.get_raw_json_string().value()));
     }
-    in.expect('[');
-    QList<Row> rows;
-    bool allObjects = true;
-    if (!in.take(']')) {
-        do {
-            if (allObjects && in.peek() == '{') {
+
+    bool trueOrOne(od::value value, int depth)
+    {
+        switch (value.type().value()) {
+        case od::json_type::boolean:
+            return value.get_bool().value();
+        case od::json_type::number: {
+            od::number number = value.get_number().value();
+            switch (number.get_number_type()) {
+            case od::number_type::signed_integer: return number.get_int64() == 1;
+            case od::number_type::unsigned_integer: return number.get_uint64() == 1;
+            default: return number.get_double() == 1.0;
+            }
+        }
+        default:
+            check(value, depth);
+            return false;
+        }
+    }
+
+    /**
+     * A list of rows, `fill` handing each member of an element to its row in
+     * order (a key given twice counts with its last value). Not a list, or a
+     * list with any element not an object, reads as no rows at all.
+     */
+    template<typename Row, typename Fill>
+    QList<Row> rows(od::value value, int depth, Fill fill)
+    {
+        if (value.type().value() != od::json_type::array) {
+            check(value, depth);
+            return {};
+        }
+        od::array array = value.get_array().value();
+        QList<Row> rows;
+        // Counting is a quick pass over the list's structure; growing the list row by row is not.
+        rows.reserve(qsizetype(array.count_elements().value()));
+        bool allObjects = true;
+        for (auto element : array) {
+            od::value item = element.value();
+            if (allObjects && item.type().value() == od::json_type::object) {
                 Row row;
-                readObject(in, [&](QByteArrayView key, const QString &decoded, bool plain) { read(row, in, key, decoded, plain); });
+                for (auto member : item.get_object()) {
+                    od::field field = std::move(member);
+                    const std::string_view name = key(field);
+                    fill(*this, row, name, field.value(), depth + 2);
+                }
                 rows.append(std::move(row));
             } else {
                 allObjects = false;
-                in.value();
+                check(item, depth + 1);
             }
-        } while (in.take(','));
-        in.expect(']');
-    }
-    return allObjects ? rows : QList<Row>();
-}
-
-#define FIELD(name, member)                                                                                                    \
-    if (keyIs(key, decoded, plain, name)) {                                                                                   \
-        member = textValue(in);                                                                                                \
-        return;                                                                                                                \
-    }
-
-void readMessage(MessageRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("from_name", row.from)
-    FIELD("to_name", row.to)
-    FIELD("text", row.text)
-    FIELD("time", row.time)
-    in.value();
-}
-
-void readNote(NoteRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("name", row.name)
-    FIELD("text", row.text)
-    FIELD("time", row.time)
-    in.value();
-}
-
-void readPerson(PersonRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("name", row.name)
-    if (keyIs(key, decoded, plain, "active")) {
-        const Value value = in.value();
-        row.active = value.kind == Value::True || (value.kind == Value::Number && value.number == 1.0);
-        return;
-    }
-    in.value();
-}
-
-void readDir(DirRow &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("title", row.title)
-    FIELD("about", row.about)
-    FIELD("name", row.name)
-    FIELD("href", row.href)
-    in.value();
-}
-
-void readStory(Story &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("title", row.title)
-    FIELD("deck", row.deck)
-    FIELD("body", row.body)
-    FIELD("source", row.source)
-    in.value();
-}
-
-void readTurn(AskTurn &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("role", row.role)
-    FIELD("content", row.content)
-    in.value();
-}
-
-void readOutItem(OutItem &row, Reader &in, QByteArrayView key, const QString &decoded, bool plain)
-{
-    FIELD("id", row.id)
-    FIELD("kind", row.kind)
-    FIELD("to", row.to)
-    FIELD("text", row.text)
-    FIELD("name", row.name)
-    if (keyIs(key, decoded, plain, "trust")) {
-        row.trustNewKey = textValue(in) == yes;
-        return;
-    }
-    if (keyIs(key, decoded, plain, "keyChanged")) {
-        row.keyChanged = textValue(in) == yes;
-        return;
-    }
-    in.value();
-}
-
-#undef FIELD
-
-QMap<QString, QString> readPersonKeys(Reader &in)
-{
-    if (in.peek() != '{') {
-        in.value();
-        return {};
-    }
-    // A name given twice counts with its last value, as in the JSON reader.
-    QMap<QString, QString> keys;
-    QSet<QString> notTexts;
-    readObject(in, [&](QByteArrayView key, const QString &decoded, bool plain) {
-        const QString name = plain ? QString::fromLatin1(key) : decoded;
-        Value value = in.value();
-        if (value.kind == Value::String) {
-            keys.insert(name, std::move(value.text));
-            notTexts.remove(name);
-        } else {
-            keys.remove(name);
-            notTexts.insert(name);
         }
-    });
-    return notTexts.isEmpty() ? keys : QMap<QString, QString>();
-}
+        return allObjects ? rows : QList<Row>();
+    }
 
-/** The stored form's fields as read, before the identifier is settled. */
-struct ReadForm {
-    Pocket pocket;
+    QMap<QString, QString> personKeys(od::value value, int depth)
+    {
+        if (value.type().value() != od::json_type::object) {
+            check(value, depth);
+            return {};
+        }
+        // A name given twice counts with its last value, as in the JSON reader.
+        QMap<QString, QString> keys;
+        QSet<QString> notTexts;
+        for (auto member : value.get_object()) {
+            od::field field = std::move(member);
+            const QString name = utf8Text(key(field));
+            od::value entry = field.value();
+            if (entry.type().value() == od::json_type::string) {
+                keys.insert(name, text(entry, depth + 1));
+                notTexts.remove(name);
+            } else {
+                check(entry, depth + 1);
+                keys.remove(name);
+                notTexts.insert(name);
+            }
+        }
+        return notTexts.isEmpty() ? keys : QMap<QString, QString>();
+    }
+
+private:
+    od::parser &m_parser;
+    std::size_t m_size;
+    std::unique_ptr<std::uint8_t[]> m_texts;
+    std::size_t m_reached = 0;
 };
 
-ReadForm readForm(QByteArrayView json)
+void fillMessage(Walk &in, MessageRow &row, std::string_view key, od::value value, int depth)
 {
-    Reader in(json);
-    ReadForm form;
-    Pocket &p = form.pocket;
-    readObject(in, [&](QByteArrayView key, const QString &decoded, bool plain) {
-        auto is = [&](const char *name) { return keyIs(key, decoded, plain, name); };
-        if (is("mac"))
-            p.mac = textValue(in);
-        else if (is("name"))
-            p.name = textValue(in);
-        else if (is("door"))
-            p.door = textValue(in);
-        else if (is("messages"))
-            p.messages = readRows<MessageRow>(in, readMessage);
-        else if (is("notes"))
-            p.notes = readRows<NoteRow>(in, readNote);
-        else if (is("members"))
-            p.members = readRows<PersonRow>(in, readPerson);
-        else if (is("directory"))
-            p.directory = readRows<DirRow>(in, readDir);
-        else if (is("news"))
-            p.news = readRows<Story>(in, readStory);
-        else if (is("games"))
-            p.games = readRows<DirRow>(in, readDir);
-        else if (is("movies"))
-            p.movies = readRows<DirRow>(in, readDir);
-        else if (is("events"))
-            p.events = readRows<DirRow>(in, readDir);
-        else if (is("mapHits"))
-            p.mapHits = readRows<DirRow>(in, readDir);
-        else if (is("shares"))
-            p.shares = readRows<DirRow>(in, readDir);
-        else if (is("ask"))
-            p.ask = readRows<AskTurn>(in, readTurn);
-        else if (is("outbox"))
-            p.outbox = readRows<OutItem>(in, readOutItem);
-        else if (is("radio"))
-            p.radio = textValue(in);
-        else if (is("personKeys"))
-            p.personKeys = readPersonKeys(in);
-        else if (is("sealPublic"))
-            p.sealPublic = textValue(in);
-        else if (is("devicePrivate"))
-            p.devicePrivate = textValue(in);
-        else if (is("devicePublic"))
-            p.devicePublic = textValue(in);
+    if (key == "from_name")
+        row.from = in.text(value, depth);
+    else if (key == "to_name")
+        row.to = in.text(value, depth);
+    else if (key == "text")
+        row.text = in.text(value, depth);
+    else if (key == "time")
+        row.time = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillNote(Walk &in, NoteRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "text")
+        row.text = in.text(value, depth);
+    else if (key == "time")
+        row.time = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillPerson(Walk &in, PersonRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "active")
+        row.active = in.trueOrOne(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillDir(Walk &in, DirRow &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "title")
+        row.title = in.text(value, depth);
+    else if (key == "about")
+        row.about = in.text(value, depth);
+    else if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "href")
+        row.href = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillStory(Walk &in, Story &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "title")
+        row.title = in.text(value, depth);
+    else if (key == "deck")
+        row.deck = in.text(value, depth);
+    else if (key == "body")
+        row.body = in.text(value, depth);
+    else if (key == "source")
+        row.source = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillTurn(Walk &in, AskTurn &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "role")
+        row.role = in.text(value, depth);
+    else if (key == "content")
+        row.content = in.text(value, depth);
+    else
+        in.check(value, depth);
+}
+
+void fillOutItem(Walk &in, OutItem &row, std::string_view key, od::value value, int depth)
+{
+    if (key == "id")
+        row.id = in.text(value, depth);
+    else if (key == "kind")
+        row.kind = in.text(value, depth);
+    else if (key == "to")
+        row.to = in.text(value, depth);
+    else if (key == "text")
+        row.text = in.text(value, depth);
+    else if (key == "name")
+        row.name = in.text(value, depth);
+    else if (key == "trust")
+        row.trustNewKey = in.text(value, depth) == yes;
+    else if (key == "keyChanged")
+        row.keyChanged = in.text(value, depth) == yes;
+    else
+        in.check(value, depth);
+}
+
+/** The stored form's fields, before the identifier is settled; a key given twice counts with its last value. */
+Pocket pocketOf(Walk &in, od::object object)
+{
+    Pocket p;
+    for (auto member : object) {
+        od::field field = std::move(member);
+        const std::string_view key = in.key(field);
+        od::value value = field.value();
+        if (key == "mac")
+            p.mac = in.text(value, 1);
+        else if (key == "name")
+            p.name = in.text(value, 1);
+        else if (key == "door")
+            p.door = in.text(value, 1);
+        else if (key == "messages")
+            p.messages = in.rows<MessageRow>(value, 1, fillMessage);
+        else if (key == "notes")
+            p.notes = in.rows<NoteRow>(value, 1, fillNote);
+        else if (key == "members")
+            p.members = in.rows<PersonRow>(value, 1, fillPerson);
+        else if (key == "directory")
+            p.directory = in.rows<DirRow>(value, 1, fillDir);
+        else if (key == "news")
+            p.news = in.rows<Story>(value, 1, fillStory);
+        else if (key == "games")
+            p.games = in.rows<DirRow>(value, 1, fillDir);
+        else if (key == "movies")
+            p.movies = in.rows<DirRow>(value, 1, fillDir);
+        else if (key == "events")
+            p.events = in.rows<DirRow>(value, 1, fillDir);
+        else if (key == "mapHits")
+            p.mapHits = in.rows<DirRow>(value, 1, fillDir);
+        else if (key == "shares")
+            p.shares = in.rows<DirRow>(value, 1, fillDir);
+        else if (key == "ask")
+            p.ask = in.rows<AskTurn>(value, 1, fillTurn);
+        else if (key == "outbox")
+            p.outbox = in.rows<OutItem>(value, 1, fillOutItem);
+        else if (key == "radio")
+            p.radio = in.text(value, 1);
+        else if (key == "personKeys")
+            p.personKeys = in.personKeys(value, 1);
+        else if (key == "sealPublic")
+            p.sealPublic = in.text(value, 1);
+        else if (key == "devicePrivate")
+            p.devicePrivate = in.text(value, 1);
+        else if (key == "devicePublic")
+            p.devicePublic = in.text(value, 1);
         else
-            in.value();
-    });
-    in.end();
-    return form;
+            in.check(value, 1);
+    }
+    return p;
+}
+
+/**
+ * Parses and reads the whole text: the copy when it is an object, none when
+ * it is a list. Throws where the JSON reader must judge the text.
+ */
+std::optional<Pocket> parsePocket(const simdjson::padded_string_view &view, std::size_t size)
+{
+    od::parser parser;
+    if (parser.allocate(size, deepest) != simdjson::SUCCESS)
+        throw GiveUp{};
+    Walk in(parser, size);
+    od::document document = parser.iterate(view).value();
+    std::optional<Pocket> pocket;
+    switch (document.type().value()) {
+    case od::json_type::object:
+        pocket = pocketOf(in, document.get_object().value());
+        break;
+    case od::json_type::array:
+        for (auto item : document.get_array())
+            in.check(item.value(), 1);
+        break;
+    default:
+        // A bare text, number or literal is not JSON to the JSON reader of this Qt.
+        throw GiveUp{};
+    }
+    // Nothing may follow the document.
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        throw GiveUp{};
+    return pocket;
 }
 
 } // namespace
@@ -767,20 +617,52 @@ QByteArray writePocketJson(const Pocket &pocket)
     return out.take();
 }
 
-std::optional<Pocket> readPocketJson(QByteArrayView json, SecureItems &items, RandomSource &random)
+PocketReading readPocketJson(const QByteArray &json, SecureItems &items, RandomSource &random)
 {
-    ReadForm form;
-    try {
-        form = readForm(json);
-    } catch (const GiveUp &) {
-        return std::nullopt;
+    PocketReading reading;
+    std::optional<Pocket> read;
+    bool parsed = false;
+    if (!holdsByteOrderMark(json)) {
+        // The text is parsed where it lies when it has room behind it for the parser's look-ahead.
+        std::optional<simdjson::padded_string> copy;
+        simdjson::padded_string_view view;
+        if (std::size_t(json.capacity() - json.size()) >= simdjson::SIMDJSON_PADDING) {
+            view = simdjson::padded_string_view(json.constData(), std::size_t(json.size()), std::size_t(json.capacity()));
+        } else {
+            copy.emplace(json.constData(), std::size_t(json.size()));
+            view = *copy;
+        }
+        try {
+            read = parsePocket(view, std::size_t(json.size()));
+            parsed = true;
+        } catch (const GiveUp &) {
+        } catch (const simdjson::simdjson_error &) {
+        }
+        if (copy)
+            OPENSSL_cleanse(copy->data(), copy->size());
     }
-    Pocket &pocket = form.pocket;
-    pocket.members.removeIf([](const PersonRow &row) { return row.name.isEmpty(); });
-    for (OutItem &item : pocket.outbox)
-        if (item.id.isEmpty())
-            item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (pocket.mac.isEmpty())
-        pocket.mac = settlePhoneMac(items, random);
-    return std::move(pocket);
+    if (parsed) {
+        if (read) {
+            read->members.removeIf([](const PersonRow &row) { return row.name.isEmpty(); });
+            for (OutItem &item : read->outbox)
+                if (item.id.isEmpty())
+                    item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            if (read->mac.isEmpty())
+                read->mac = settlePhoneMac(items, random);
+            reading.pocket = std::move(read);
+        }
+        return reading;
+    }
+    // What the parser refuses goes to the JSON reader, whose verdict and
+    // wording stand: its error text is what the user sees. It also reads
+    // the little it lets through that the parser does not (texts holding
+    // raw control characters, lone surrogate escapes, bad escapes or a raw
+    // byte-order mark, integers beyond 64 bits); no build ever wrote those.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        reading.jsonError = error.errorString();
+    else if (document.isObject())
+        reading.pocket = decodePocket(document.object(), items, random);
+    return reading;
 }

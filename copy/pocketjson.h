@@ -2,9 +2,9 @@
 #pragma once
 
 // The copy's stored form written from and read into a Pocket directly. The
-// form is exactly encodePocket's JSON; going through a JSON document first
+// form is exactly encodePocket's JSON; going through a QJsonDocument first
 // would build every row twice (once as JSON values, once as the copy's) and
-// a large copy is tens of thousands of rows.
+// a large copy is tens of thousands of rows. Reading parses with simdjson.
 
 #include "copy/pocket.h"
 #include "copy/secureitems.h"
@@ -18,11 +18,16 @@
 /** The same bytes as QJsonDocument(encodePocket(pocket)).toJson(QJsonDocument::Compact). */
 QByteArray writePocketJson(const Pocket &pocket);
 
+/** What the stored form's text gave. */
+struct PocketReading {
+    std::optional<Pocket> pocket; // the copy, when the text is a JSON object
+    std::optional<QString> jsonError; // the JSON reader's own description, when the text is not JSON
+};
+
 /**
  * The copy decodePocket would read from this JSON text, identifier settling
- * included. None, with nothing settled, when the text is not plain JSON
- * this reader vouches for (invalid, nested deeper than it goes, holding
- * surrogate escapes, noncharacters or numbers out of range): the caller then
- * hands it to the JSON reader, whose verdict stands.
+ * included (only when the text is an object). Parsed in place when the
+ * array has room behind its bytes for the parser's look-ahead
+ * (simdjson::SIMDJSON_PADDING), otherwise from a copy.
  */
-std::optional<Pocket> readPocketJson(QByteArrayView json, SecureItems &items, RandomSource &random = systemRandom());
+PocketReading readPocketJson(const QByteArray &json, SecureItems &items, RandomSource &random = systemRandom());

@@ -240,18 +240,11 @@ Result<Pocket> Vault::openVault(const QString &passcode)
     if (!plaintext)
         return OrbinError{vaultText::wrongPasscode};
 
-    // Read straight into the copy; what that reader does not vouch for goes
-    // to the JSON reader, as every record did before.
-    if (std::optional<Pocket> pocket = readPocketJson(*plaintext, m_items, m_random)) {
-        OPENSSL_cleanse(plaintext->data(), std::size_t(plaintext->size()));
-        return std::move(*pocket);
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(*plaintext, &parseError);
+    PocketReading reading = readPocketJson(*plaintext, m_items, m_random);
     OPENSSL_cleanse(plaintext->data(), std::size_t(plaintext->size()));
-    if (parseError.error != QJsonParseError::NoError)
-        return PlatformError{parseError.errorString()};
-    if (!document.isObject())
+    if (reading.jsonError)
+        return PlatformError{*reading.jsonError};
+    if (!reading.pocket)
         return OrbinError{vaultText::wrongPasscode};
-    return decodePocket(document.object(), m_items, m_random);
+    return std::move(*reading.pocket);
 }

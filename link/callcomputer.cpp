@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "callcomputer.h"
 
+#include "link/answerjson.h"
+
 #include "home/devicekey.h"
 #include "keys/requestsignature.h"
 #include "link/signingrule.h"
@@ -134,6 +136,14 @@ Result<QJsonObject> readAnswer(const ComputerAnswer &http)
     if (error.isString() && !error.toString().isEmpty())
         return OrbinError{error.toString()};
     return OrbinError{linkText::noAnswer};
+}
+
+Result<AnswerJson> parseAnswer(ComputerAnswer http)
+{
+    // A refusal is a short text: the JSON reader finds its "error".
+    if (http.status < 200 || http.status > 299)
+        return readAnswer(http).error();
+    return AnswerJson::parse(std::move(http.body));
 }
 
 QCoro::Task<Result<QJsonObject>> callComputer(QNetworkAccessManager &network, ComputerRequest call, QPointer<Cancellation> cancellation)

@@ -14,5 +14,8 @@
  */
 QString jsonText(const QJsonValue &value);
 
+/** A JSON number as `jsonText` writes it. */
+QString numberText(double number);
+
 /** The text of the first of the keys whose text is not empty; empty when all are. */
 QString firstJsonText(const QJsonObject &object, std::initializer_list<QStringView> keys);

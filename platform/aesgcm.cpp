@@ -37,7 +37,11 @@ Result<QByteArray> open(std::span<const std::uint8_t, keySize> key, std::span<co
     if (ciphertext.size() > INT_MAX - 16)
         return PlatformError{QStringLiteral("sealed text too long")};
     ossl::CipherCtx ctx(EVP_CIPHER_CTX_new());
-    QByteArray plain(ciphertext.size(), Qt::Uninitialized);
+    // Room behind the text: the copy's JSON parser reads ahead of its end in
+    // blocks, and with the room it parses the opened copy where it lies.
+    QByteArray plain;
+    plain.reserve(ciphertext.size() + spareAfterOpened);
+    plain.resize(ciphertext.size());
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
     int written = 0;
     int finalWritten = 0;

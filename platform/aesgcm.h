@@ -25,6 +25,9 @@ struct Sealed {
 };
 
 Result<Sealed> seal(std::span<const std::uint8_t, keySize> key, const Nonce &nonce, QByteArrayView plaintext);
+/** Bytes of capacity `open` leaves behind the opened text (a parser's look-ahead). */
+constexpr qsizetype spareAfterOpened = 64;
+
 /** Fails with the library's error when the tag does not authenticate. */
 Result<QByteArray> open(std::span<const std::uint8_t, keySize> key, std::span<const std::uint8_t, nonceSize> nonce,
                         QByteArrayView ciphertext, std::span<const std::uint8_t, tagSize> tag);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "carry.h"
 
+#include "link/answerjson.h"
 #include "link/callcomputer.h"
 #include "link/urlescape.h"
 #include "sync/rowreaders.h"
 
-#include <QJsonObject>
 #include <QSet>
 #include <QStringList>
 
@@ -189,14 +189,15 @@ QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
 
 } // namespace
 
-CarryResult readCarry(const QJsonObject &carry)
+CarryResult readCarry(const AnswerJson &carry)
 {
     CarryResult result;
-    result.name = carry.value(u"name").isString() ? carry.value(u"name").toString() : QString();
-    result.messages = readMessages(carry.value(u"messages"));
-    result.notes = readNotes(carry.value(u"notes"));
-    result.members = readMembers(carry.value(u"members"));
-    result.directory = readDirRows(carry.value(u"directory"));
+    if (const JsonField name = carry.value("name"); name && name->is_string())
+        result.name = jsonText(name);
+    result.messages = readMessages(carry.value("messages"));
+    result.notes = readNotes(carry.value("notes"));
+    result.members = readMembers(carry.value("members"));
+    result.directory = readDirRows(carry.value("directory"));
     return result;
 }
 
@@ -204,7 +205,7 @@ QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QStr
 {
     ComputerRequest request{.door = door, .path = u"/api/phone/carry?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 20};
     // Read on a worker: a carry may hold tens of thousands of messages, each sealed one a key agreement.
-    auto carry = co_await callComputerReading(network, std::move(request), readCarry);
+    auto carry = co_await callComputerParsed(network, std::move(request), readCarry);
     co_return carry;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+class AnswerJson;
 class QNetworkAccessManager;
 
 /** The time of a row written on the phone that the computer has not taken in yet. */
@@ -27,7 +28,7 @@ struct CarryResult {
 };
 
 /** The carry answer's five values, read leniently; safe on any thread. */
-CarryResult readCarry(const QJsonObject &carry);
+CarryResult readCarry(const AnswerJson &carry);
 
 [[nodiscard]] QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac);
 

@@ -3,57 +3,56 @@
 
 #include "home/devicekey.h"
 #include "keys/personbox.h"
-#include "link/jsontext.h"
 #include "link/urlescape.h"
 #include "sync/characters.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
 
 #include <optional>
 
 namespace {
 
-QString text(const QJsonObject &object, QStringView key)
+using simdjson::dom::element;
+
+QString text(element object, std::string_view key)
 {
-    return jsonText(object.value(key));
+    return jsonText(fieldOf(object, key));
 }
 
-/** The array's objects, or none when any element is not an object. */
-std::optional<QJsonArray> arrayOfObjects(const QJsonValue &value)
+/** The array's elements, or none when any element is not an object. */
+std::optional<simdjson::dom::array> arrayOfObjects(JsonField value)
 {
-    if (!value.isArray())
+    simdjson::dom::array array;
+    if (!value || value->get_array().get(array) != simdjson::SUCCESS)
         return std::nullopt;
-    QJsonArray array = value.toArray();
-    for (const QJsonValue &element : array)
-        if (!element.isObject())
+    for (element item : array)
+        if (!item.is_object())
             return std::nullopt;
     return array;
 }
 
 /** Reads each object element in order, skipping what `read` declines, up to `cap` rows. */
 template<typename Row, typename Read>
-QList<Row> readObjects(const QJsonValue &value, Read read, qsizetype cap = -1)
+QList<Row> readObjects(JsonField value, Read read, qsizetype cap = -1)
 {
     QList<Row> rows;
-    if (!value.isArray())
+    simdjson::dom::array array;
+    if (!value || value->get_array().get(array) != simdjson::SUCCESS)
         return rows;
-    for (const QJsonValue &element : value.toArray()) {
+    for (element item : array) {
         if (cap >= 0 && rows.size() >= cap)
             break;
-        if (!element.isObject())
+        if (!item.is_object())
             continue;
-        if (std::optional<Row> row = read(element.toObject()))
+        if (std::optional<Row> row = read(item))
             rows.append(std::move(*row));
     }
     return rows;
 }
 
-QString openWithKey(const std::optional<DeviceKey> &key, const QJsonObject &message)
+QString openWithKey(const std::optional<DeviceKey> &key, element message)
 {
     if (!key)
         return {};
-    for (QStringView box : {u"box", u"copy"}) {
+    for (std::string_view box : {"box", "copy"}) {
         auto opened = key->privateKey ? openSealed(key->privateKey.get(), text(message, box)) : openSealed(key->raw.span(), text(message, box));
         if (opened)
             return opened.value();
@@ -63,70 +62,94 @@ QString openWithKey(const std::optional<DeviceKey> &key, const QJsonObject &mess
 
 } // namespace
 
-QList<MessageRow> readMessages(const QJsonValue &value)
+QList<MessageRow> readMessages(JsonField value)
 {
-    const std::optional<QJsonArray> objects = arrayOfObjects(value);
+    const std::optional<simdjson::dom::array> objects = arrayOfObjects(value);
     if (!objects)
         return {};
     // Copied out under the slot's lock, which is released before any box is opened.
     std::optional<std::optional<DeviceKey>> key;
     QList<MessageRow> rows;
-    rows.reserve(objects->size());
-    for (const QJsonValue &element : *objects) {
-        const QJsonObject message = element.toObject();
+    rows.reserve(qsizetype(objects->size()));
+    for (element message : *objects) {
+        // One pass over the members; a key given twice counts with its last value.
         MessageRow row;
-        row.text = text(message, u"text");
-        if (row.text.isEmpty()) {
+        bool hasText = false;
+        for (simdjson::dom::key_value_pair member : simdjson::dom::object(message)) {
+            if (member.key == "text")
+                row.text = jsonText(member.value), hasText = !row.text.isEmpty();
+            else if (member.key == "from_name")
+                row.from = jsonText(member.value);
+            else if (member.key == "to_name")
+                row.to = jsonText(member.value);
+            else if (member.key == "time")
+                row.time = jsonText(member.value);
+        }
+        if (!hasText) {
             if (!key)
                 key = deviceKeySlot().read();
             row.text = openWithKey(*key, message);
+            if (row.text.isEmpty())
+                row.text = personBoxText::sealed;
         }
-        row.from = text(message, u"from_name");
-        row.to = text(message, u"to_name");
-        if (row.text.isEmpty())
-            row.text = personBoxText::sealed;
-        row.time = text(message, u"time");
         rows.append(std::move(row));
     }
     return rows;
 }
 
-QList<NoteRow> readNotes(const QJsonValue &value)
+QList<NoteRow> readNotes(JsonField value)
 {
-    const std::optional<QJsonArray> objects = arrayOfObjects(value);
+    const std::optional<simdjson::dom::array> objects = arrayOfObjects(value);
     if (!objects)
         return {};
     QList<NoteRow> rows;
-    rows.reserve(objects->size());
-    for (const QJsonValue &element : *objects) {
-        const QJsonObject note = element.toObject();
-        rows.append(NoteRow{.name = text(note, u"name"), .text = text(note, u"text"), .time = text(note, u"time")});
+    rows.reserve(qsizetype(objects->size()));
+    for (element note : *objects) {
+        NoteRow row;
+        for (simdjson::dom::key_value_pair member : simdjson::dom::object(note)) {
+            if (member.key == "name")
+                row.name = jsonText(member.value);
+            else if (member.key == "text")
+                row.text = jsonText(member.value);
+            else if (member.key == "time")
+                row.time = jsonText(member.value);
+        }
+        rows.append(std::move(row));
     }
     return rows;
 }
 
-QList<PersonRow> readMembers(const QJsonValue &value)
+QList<PersonRow> readMembers(JsonField value)
 {
-    return readObjects<PersonRow>(value, [](const QJsonObject &member) -> std::optional<PersonRow> {
-        const QString name = text(member, u"name");
+    return readObjects<PersonRow>(value, [](element member) -> std::optional<PersonRow> {
+        const QString name = text(member, "name");
         if (name.isEmpty())
             return std::nullopt;
-        const QJsonValue active = member.value(u"active");
-        return PersonRow{.name = name, .active = active == QJsonValue(true) || active == QJsonValue(1)};
+        bool active = false;
+        if (const JsonField flag = fieldOf(member, "active")) {
+            switch (flag->type()) {
+            case simdjson::dom::element_type::BOOL: active = bool(*flag); break;
+            case simdjson::dom::element_type::INT64: active = int64_t(*flag) == 1; break;
+            case simdjson::dom::element_type::UINT64: active = uint64_t(*flag) == 1; break;
+            case simdjson::dom::element_type::DOUBLE: active = double(*flag) == 1.0; break;
+            default: break;
+            }
+        }
+        return PersonRow{.name = name, .active = active};
     });
 }
 
-QList<DirRow> readDirRows(const QJsonValue &value)
+QList<DirRow> readDirRows(JsonField value)
 {
     return readObjects<DirRow>(
         value,
-        [](const QJsonObject &entry) -> std::optional<DirRow> {
-            DirRow row{.title = firstJsonText(entry, {u"title", u"name"})};
+        [](element entry) -> std::optional<DirRow> {
+            DirRow row{.title = firstJsonText(entry, {"title", "name"})};
             if (row.title.isEmpty())
                 return std::nullopt;
-            row.about = text(entry, u"about");
-            row.name = firstJsonText(entry, {u"name", u"id"});
-            row.href = text(entry, u"href");
+            row.about = text(entry, "about");
+            row.name = firstJsonText(entry, {"name", "id"});
+            row.href = text(entry, "href");
             if (row.href.isEmpty() && !row.name.isEmpty())
                 row.href = u'/' + row.name + u'/';
             return row;
@@ -134,27 +157,27 @@ QList<DirRow> readDirRows(const QJsonValue &value)
         rowLimits::dirRows);
 }
 
-QList<Story> readStories(const QJsonValue &value)
+QList<Story> readStories(JsonField value)
 {
     return readObjects<Story>(
         value,
-        [](const QJsonObject &story) -> std::optional<Story> {
-            const QString title = text(story, u"title");
+        [](element story) -> std::optional<Story> {
+            const QString title = text(story, "title");
             if (title.isEmpty())
                 return std::nullopt;
             return Story{.title = title,
-                         .deck = text(story, u"deck"),
-                         .body = firstCharacters(text(story, u"body"), rowLimits::storyBody),
-                         .source = text(story, u"source")};
+                         .deck = text(story, "deck"),
+                         .body = firstCharacters(text(story, "body"), rowLimits::storyBody),
+                         .source = text(story, "source")};
         },
         rowLimits::stories);
 }
 
-QList<DirRow> readMapHits(const QJsonValue &value)
+QList<DirRow> readMapHits(JsonField value)
 {
-    return readObjects<DirRow>(value, [](const QJsonObject &hit) -> std::optional<DirRow> {
-        const QString displayName = text(hit, u"display_name");
-        QString title = firstJsonText(hit, {u"title", u"name"});
+    return readObjects<DirRow>(value, [](element hit) -> std::optional<DirRow> {
+        const QString displayName = text(hit, "display_name");
+        QString title = firstJsonText(hit, {"title", "name"});
         if (title.isEmpty()) {
             // Pieces stay as they are, spaces included.
             for (const QString &piece : displayName.split(u','))
@@ -165,32 +188,32 @@ QList<DirRow> readMapHits(const QJsonValue &value)
         }
         if (title.isEmpty())
             return std::nullopt;
-        const QString about = firstJsonText(hit, {u"about", u"display_name"});
+        const QString about = firstJsonText(hit, {"about", "display_name"});
         return DirRow{.title = firstCharacters(title, rowLimits::mapTitle),
                       .about = firstCharacters(about, rowLimits::mapAbout),
                       .href = u"/maps?q="_qs + escapeQuery(title)};
     });
 }
 
-QList<DirRow> readMovies(const QJsonValue &value)
+QList<DirRow> readMovies(JsonField value)
 {
-    return readObjects<DirRow>(value, [](const QJsonObject &film) -> std::optional<DirRow> {
-        DirRow row{.title = firstJsonText(film, {u"title", u"name"})};
+    return readObjects<DirRow>(value, [](element film) -> std::optional<DirRow> {
+        DirRow row{.title = firstJsonText(film, {"title", "name"})};
         if (row.title.isEmpty())
             return std::nullopt;
-        row.about = text(film, u"series");
-        row.name = text(film, u"id");
+        row.about = text(film, "series");
+        row.name = text(film, "id");
         return row;
     });
 }
 
-QList<DirRow> readEvents(const QJsonValue &value)
+QList<DirRow> readEvents(JsonField value)
 {
-    return readObjects<DirRow>(value, [](const QJsonObject &event) -> std::optional<DirRow> {
-        DirRow row{.title = firstJsonText(event, {u"title", u"summary", u"name"})};
+    return readObjects<DirRow>(value, [](element event) -> std::optional<DirRow> {
+        DirRow row{.title = firstJsonText(event, {"title", "summary", "name"})};
         if (row.title.isEmpty())
             return std::nullopt;
-        row.about = firstJsonText(event, {u"start", u"when", u"day"});
+        row.about = firstJsonText(event, {"start", "when", "day"});
         return row;
     });
 }

@@ -2,12 +2,13 @@
 #pragma once
 
 // Readers that turn the lists of the computer's answers into the copy's rows.
-// They take any JSON value (absent included) and never fail: wrong kinds and
-// malformed elements only shorten the list. Every row gets a fresh id.
+// They take any value of a parsed answer (absent included) and never fail:
+// wrong kinds and malformed elements only shorten the list. Every row gets a
+// fresh id.
 
 #include "copy/pocket.h"
+#include "link/answerjson.h"
 
-#include <QJsonValue>
 #include <QList>
 
 namespace rowLimits {
@@ -22,12 +23,12 @@ inline constexpr qsizetype mapAbout = 140;
  * Messages; one with no text is opened from its "box", then its "copy", with
  * the phone's key, and reads "Sealed message" when neither opens.
  */
-QList<MessageRow> readMessages(const QJsonValue &value);
-QList<NoteRow> readNotes(const QJsonValue &value);
-QList<PersonRow> readMembers(const QJsonValue &value);
+QList<MessageRow> readMessages(JsonField value);
+QList<NoteRow> readNotes(JsonField value);
+QList<PersonRow> readMembers(JsonField value);
 /** Directory-style rows: the directory, games, shares and search results. */
-QList<DirRow> readDirRows(const QJsonValue &value);
-QList<Story> readStories(const QJsonValue &value);
-QList<DirRow> readMapHits(const QJsonValue &value);
-QList<DirRow> readMovies(const QJsonValue &value);
-QList<DirRow> readEvents(const QJsonValue &value);
+QList<DirRow> readDirRows(JsonField value);
+QList<Story> readStories(JsonField value);
+QList<DirRow> readMapHits(JsonField value);
+QList<DirRow> readMovies(JsonField value);
+QList<DirRow> readEvents(JsonField value);

@@ -258,9 +258,10 @@ TEST_P(LenientReading, DirectReaderReadsTheSame)
     QJsonObject stored = parseObject(c.stored);
     stored.insert(u"mac"_qs, u"02:00:00:00:00:01"_qs);
     Decoder decoder;
-    const auto direct = readPocketJson(QJsonDocument(stored).toJson(QJsonDocument::Compact), decoder.items);
-    ASSERT_TRUE(direct.has_value());
-    EXPECT_EQ(encodePocket(*direct), encodePocket(decoder.decode(stored)));
+    const PocketReading direct = readPocketJson(QJsonDocument(stored).toJson(QJsonDocument::Compact), decoder.items);
+    ASSERT_TRUE(direct.pocket.has_value());
+    EXPECT_FALSE(direct.jsonError);
+    EXPECT_EQ(encodePocket(*direct.pocket), encodePocket(decoder.decode(stored)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LenientReading, ::testing::ValuesIn(lenientCases),
@@ -311,9 +312,28 @@ Pocket awkwardPocket()
 TEST(PocketJson, WritesTheBytesOfTheJsonWriter)
 {
     for (const Pocket &pocket : {Pocket{}, goldenPocket(), awkwardPocket()}) {
-        const QByteArray expected = QJsonDocument(encodePocket(pocket)).toJson(QJsonDocument::Compact);
+        QByteArray expected = QJsonDocument(encodePocket(pocket)).toJson(QJsonDocument::Compact);
+        // But for a byte-order mark, which it escapes: the JSON reader drops one written raw at the start of a text.
+        expected.replace("\xEF\xBB\xBF", "\\ufeff");
         EXPECT_EQ(writePocketJson(pocket), expected);
     }
+}
+
+TEST(PocketJson, TextsOpeningWithAByteOrderMarkSurviveReopening)
+{
+    Pocket pocket;
+    pocket.mac = u"m"_qs;
+    pocket.name = u"\ufeff\ufeffx\ufeff"_qs;
+    pocket.notes = {{.name = u"\ufeff"_qs, .text = u"a\ufeffb"_qs, .time = {}}};
+    Decoder decoder;
+    const PocketReading direct = readPocketJson(writePocketJson(pocket), decoder.items);
+    ASSERT_TRUE(direct.pocket.has_value());
+    EXPECT_EQ(direct.pocket->name, pocket.name);
+    ASSERT_EQ(direct.pocket->notes.size(), 1);
+    EXPECT_EQ(direct.pocket->notes[0].name, pocket.notes[0].name);
+    EXPECT_EQ(direct.pocket->notes[0].text, pocket.notes[0].text);
+    // Older builds read the same.
+    EXPECT_EQ(decoder.decode(parseObject(writePocketJson(pocket))).name, pocket.name);
 }
 
 TEST(PocketJson, ReadsWhatItWritesAsTheJsonReaderDoes)
@@ -321,19 +341,21 @@ TEST(PocketJson, ReadsWhatItWritesAsTheJsonReaderDoes)
     for (const Pocket &pocket : {Pocket{}, goldenPocket(), awkwardPocket()}) {
         const QByteArray written = writePocketJson(pocket);
         Decoder decoder;
-        const auto direct = readPocketJson(written, decoder.items);
+        const PocketReading direct = readPocketJson(written, decoder.items);
         const Pocket viaDocument = decoder.decode(parseObject(written));
-        if (direct) // a lone surrogate is the JSON reader's to read
-            EXPECT_EQ(encodePocket(*direct), encodePocket(viaDocument));
-        else
-            EXPECT_NE(written.indexOf("\\ud"), -1) << written.toStdString();
+        // Lone surrogates included: whatever the writer writes opens again.
+        ASSERT_TRUE(direct.pocket.has_value()) << written.toStdString();
+        EXPECT_EQ(encodePocket(*direct.pocket), encodePocket(viaDocument));
+        // And writes again to the very same bytes (a copy without an identifier gets one when read).
+        if (!pocket.mac.isEmpty())
+            EXPECT_EQ(writePocketJson(*direct.pocket), written);
     }
 }
 
 struct RawCase {
     const char *label;
     QByteArray text;
-    bool direct; // read without the JSON reader
+    bool opens; // the text is a JSON object, so it gives a copy
 };
 
 void PrintTo(const RawCase &c, std::ostream *os)
@@ -345,16 +367,19 @@ class DirectReading : public ::testing::TestWithParam<RawCase>
 {
 };
 
-TEST_P(DirectReading, GivesTheJsonReadersCopyOrLeavesTheTextToIt)
+TEST_P(DirectReading, GivesTheJsonReadersCopyOrItsError)
 {
     const RawCase &c = GetParam();
     Decoder direct;
-    const auto read = readPocketJson(c.text, direct.items);
-    EXPECT_EQ(read.has_value(), c.direct);
+    const PocketReading reading = readPocketJson(c.text, direct.items);
+    const std::optional<Pocket> &read = reading.pocket;
+    EXPECT_EQ(read.has_value(), c.opens);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(c.text, &error);
+    // Text that is not JSON fails in the JSON reader's own words.
+    EXPECT_EQ(reading.jsonError, error.error == QJsonParseError::NoError ? std::nullopt : std::optional(error.errorString()));
     if (!read) {
-        EXPECT_FALSE(direct.store.get(account::link)) << "nothing is settled when the reader gives up";
+        EXPECT_FALSE(direct.store.get(account::link)) << "nothing is settled when no copy is read";
         return;
     }
     ASSERT_EQ(error.error, QJsonParseError::NoError) << "the direct reader must not accept what the JSON reader refuses";
@@ -386,24 +411,30 @@ const RawCase rawCases[] = {
     {"raw_accents_and_emoji", "{\"mac\":\"m\",\"name\":\"Cr\xC3\xA8me \xE2\x98\x95 \xF0\x9F\x98\x80\",\"radio\":\"\xEF\xBF\xBF\"}", true},
     {"list_with_a_text", R"({"mac":"m","messages":[{"text":"a"},"b"],"ask":[]})", true},
     {"no_mac_settled_later", R"({"name":"N"})", true},
-    {"lone_surrogate_escape", R"({"mac":"m","name":"\ud800"})", false},
-    {"surrogate_pair_escape", R"({"mac":"m","name":"\ud83d\ude00"})", false},
-    {"control_byte_raw", "{\"mac\":\"m\",\"name\":\"a\x01\"}", false},
-    {"byte_order_mark_in_a_text", "{\"mac\":\"m\",\"name\":\"\xEF\xBB\xBFx\"}", false},
-    {"byte_order_mark_escaped", R"({"mac":"m","name":"\ufeffx"})", false},
-    {"byte_order_mark_first", "\xEF\xBB\xBF{\"mac\":\"m\"}", false},
-    {"nested_too_deep", "{\"mac\":\"m\",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}", false},
+    {"lone_surrogate_escape", R"({"mac":"m","name":"\ud800"})", true},
+    {"surrogate_pair_escape", R"({"mac":"m","name":"\ud83d\ude00"})", true},
+    {"control_byte_raw", "{\"mac\":\"m\",\"name\":\"a\x01\"}", true},
+    {"byte_order_mark_in_a_text", "{\"mac\":\"m\",\"name\":\"\xEF\xBB\xBFx\"}", true},
+    {"byte_order_mark_escaped", R"({"mac":"m","name":"\ufeffx"})", true},
+    {"byte_order_mark_first", "\xEF\xBB\xBF{\"mac\":\"m\"}", true},
+    {"nested_too_deep", "{\"mac\":\"m\",\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}", true},
+    {"nested_deeper_than_the_parser_goes", "{\"mac\":\"m\",\"x\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}", true},
+    {"nested_deeper_than_the_json_reader_goes", "{\"mac\":\"m\",\"x\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}", false},
+    {"integer_beyond_64_bits", R"({"mac":"m","members":[{"name":"a","active":123456789012345678901234567890}],"name":"N"})", true},
+    {"byte_order_mark_later_in_a_text", "{\"mac\":\"m\",\"name\":\"x\xEF\xBB\xBFy\",\"notes\":[{\"text\":\"\xEF\xBB\xBF\"}]}", true},
     {"number_out_of_range", R"({"mac":"m","members":[{"name":"a","active":1e400}]})", false},
     {"number_leading_zero", R"({"mac":"m","radio":01})", false},
-    {"number_bare_point", R"({"mac":"m","radio":1.})", false},
+    {"number_bare_point", R"({"mac":"m","radio":1.})", true},
     {"garbage_after", R"({"mac":"m"} x)", false},
     {"unterminated", R"({"mac":"m")", false},
     {"trailing_comma", R"({"mac":"m",})", false},
     {"invalid_utf8", "{\"mac\":\"m\",\"name\":\"\xff\"}", false},
     {"top_level_list", R"([{"mac":"m"}])", false},
-    {"bad_escape", R"({"mac":"m","name":"\x41"})", false},
+    {"bad_escape", R"({"mac":"m","name":"\x41"})", true},
     {"bad_literal", R"({"mac":"m","radio":tru})", false},
     {"empty", "", false},
+    {"top_level_text", R"("mac")", false},
+    {"top_level_null", "null", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DirectReading, ::testing::ValuesIn(rawCases), [](const auto &info) { return std::string(info.param.label); });

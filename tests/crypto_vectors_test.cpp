@@ -143,6 +143,41 @@ TEST(Base64, BytesAndTextDecodeAlike)
         EXPECT_EQ(decodeBase64(QByteArrayView(every.left(length).toBase64())), every.left(length));
 }
 
+// Only standard base64 with its closing "=" reads: no white space anywhere
+// (OpenSSL's own decoder passes over it at the ends), no "=" but at the end.
+TEST(Base64, StrictRule)
+{
+    const std::pair<const char *, std::optional<QByteArray>> cases[] = {
+        {"", QByteArray()},
+        {"QQ==", QByteArray("A")},
+        {"QUI=", QByteArray("AB")},
+        {"QUJD", QByteArray("ABC")},
+        {"QUJDRA==", QByteArray("ABCD")},
+        {"+/+/", QByteArray("\xfb\xff\xbf")},
+        {"QQ=", std::nullopt},
+        {"QQ", std::nullopt},
+        {"Q===", std::nullopt},
+        {"====", std::nullopt},
+        {"QQ==QUJD", std::nullopt},
+        {"QU=D", std::nullopt},
+        {"=QUJ", std::nullopt},
+        {" QUJDQQ=", std::nullopt},
+        {"QUJD    ", std::nullopt},
+        {"QUJD\n\n\n\n", std::nullopt},
+        {"\r\nQU", std::nullopt},
+        {"QU\nD", std::nullopt},
+        {"QU JDQQ=", std::nullopt},
+        {"QU-_", std::nullopt},
+        {"QUJDRA=A", std::nullopt},
+        {"QUJ\xe9", std::nullopt},
+    };
+    for (const auto &[text, decoded] : cases) {
+        EXPECT_EQ(decodeBase64(QByteArrayView(text)), decoded) << text;
+        EXPECT_EQ(decodeBase64(QString::fromLatin1(text)), decoded) << text;
+    }
+    EXPECT_EQ(decodeBase64(u"QU\u0130D"_qs), std::nullopt) << "beyond Latin-1";
+}
+
 TEST(Pbkdf2, RefusesNothingToDo)
 {
     EXPECT_FALSE(pbkdf2HmacSha256("1234", "salt", 0, 64).ok());

@@ -3,6 +3,7 @@
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "keys/personbox.h"
+#include "link/jsontext.h"
 #include "sync/characters.h"
 #include "sync/placefetches.h"
 #include "sync/rowreaders.h"
@@ -14,14 +15,28 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 
 namespace {
 
-/** Any JSON value from its text, as an answer would hold it. */
-QJsonValue json(const QByteArray &text)
+/** Any JSON value from its text, as an answer would hold it; the parsed answers live as long as the tests. */
+JsonField json(const QByteArray &text)
 {
-    return QJsonDocument::fromJson("{\"v\":" + text + "}").object().value(u"v");
+    static std::deque<AnswerJson> answers;
+    answers.push_back(AnswerJson::parse("{\"v\":" + text + "}"));
+    return answers.back().value("v");
+}
+
+JsonField json(const char *text)
+{
+    return json(QByteArray(text));
+}
+
+/** A value built with Qt's JSON types, as the computer would send it. */
+JsonField json(const QJsonValue &value)
+{
+    return json(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).sliced(1).chopped(1));
 }
 
 struct DirFields {
@@ -45,21 +60,65 @@ QList<DirFields> fields(const QList<DirRow> &rows)
 
 TEST(RowReaders, AnythingButAListGivesNoRows)
 {
-    const QList<std::pair<const char *, std::function<qsizetype(const QJsonValue &)>>> readers = {
-        {"messages", [](const QJsonValue &v) { return readMessages(v).size(); }},
-        {"notes", [](const QJsonValue &v) { return readNotes(v).size(); }},
-        {"members", [](const QJsonValue &v) { return readMembers(v).size(); }},
-        {"directory", [](const QJsonValue &v) { return readDirRows(v).size(); }},
-        {"stories", [](const QJsonValue &v) { return readStories(v).size(); }},
-        {"map hits", [](const QJsonValue &v) { return readMapHits(v).size(); }},
-        {"films", [](const QJsonValue &v) { return readMovies(v).size(); }},
-        {"events", [](const QJsonValue &v) { return readEvents(v).size(); }},
+    const QList<std::pair<const char *, std::function<qsizetype(JsonField)>>> readers = {
+        {"messages", [](JsonField v) { return readMessages(v).size(); }},
+        {"notes", [](JsonField v) { return readNotes(v).size(); }},
+        {"members", [](JsonField v) { return readMembers(v).size(); }},
+        {"directory", [](JsonField v) { return readDirRows(v).size(); }},
+        {"stories", [](JsonField v) { return readStories(v).size(); }},
+        {"map hits", [](JsonField v) { return readMapHits(v).size(); }},
+        {"films", [](JsonField v) { return readMovies(v).size(); }},
+        {"events", [](JsonField v) { return readEvents(v).size(); }},
     };
     for (const auto &[name, read] : readers) {
-        for (const QJsonValue &value : {QJsonValue(QJsonValue::Undefined), json("null"), json("{\"title\":\"x\"}"), json("\"[]\""), json("7"),
+        for (const JsonField &value : {JsonField(), json("null"), json("{\"title\":\"x\"}"), json("\"[]\""), json("7"),
                                         json("true"), json("[]")})
             EXPECT_EQ(read(value), 0) << name;
     }
+}
+
+TEST(ParsedAnswers, TextsReadAsTheJsonReaderReadsThem)
+{
+    // Every number is the double the JSON reader makes of it, printed by the same rule.
+    for (const char *value : {R"("x")", R"("")", R"("\u00e9\ud83d\ude00")", "7", "-0", "0", "2.5", "-1.5e-3", "1E2", "1e21", "0.1",
+                              "9007199254740993", "-9223372036854775808", "9223372036854775807", "18446744073709551615",
+                              "123456789012345678901234567890", "true", "false", "null", "[]", "{}"}) {
+        const QJsonValue qt = QJsonDocument::fromJson(QByteArray("[") + value + "]").array().first();
+        EXPECT_EQ(jsonText(json(value)), jsonText(qt)) << value;
+    }
+    EXPECT_EQ(jsonText(JsonField()), QString());
+}
+
+TEST(ParsedAnswers, ShapeOfTheAnswer)
+{
+    struct Case {
+        const char *body;
+        const char *key;
+        qsizetype rows; // directory rows read under the key
+        const char *firstTitle;
+    };
+    const QList<Case> cases = {
+        {R"([{"title":"a"},{"title":"b"}])", "results", 2, "a"},        // a bare list is the results
+        {R"([{"title":"a"}])", "games", 0, ""},
+        {R"({"games":[{"title":"a"}],"games":[{"title":"b"}]})", "games", 1, "b"}, // the last of a key given twice
+        {R"({"games":[{"title":"a"}],"games":null})", "games", 0, ""},
+        {"{\"games\":[{\"title\":\"a\x01b\"}]}", "games", 1, "a\x01b"},     // raw control characters: read as the JSON reader reads them
+        {R"({"games":[{"title":"x","id":123456789012345678901234567890}]})", "games", 1, "x"},
+        {"not json", "results", 0, ""},
+        {"", "results", 0, ""},
+        {R"("text")", "results", 0, ""},
+        {R"({"games":[{"title":"a"})", "games", 0, ""},                  // cut short
+    };
+    for (const Case &c : cases) {
+        const AnswerJson answer = AnswerJson::parse(c.body);
+        const QList<DirRow> rows = readDirRows(answer.value(c.key));
+        ASSERT_EQ(rows.size(), c.rows) << c.body;
+        if (c.rows > 0)
+            EXPECT_EQ(rows.first().title, QString::fromUtf8(c.firstTitle)) << c.body;
+    }
+    // A number beyond 64 bits reads as the JSON reader's double.
+    EXPECT_EQ(readDirRows(AnswerJson::parse(R"({"g":[{"title":"x","id":123456789012345678901234567890}]})").value("g")).first().name,
+              jsonText(QJsonValue(123456789012345678901234567890.0)));
 }
 
 TEST(RowReaders, DirectoryStyleRows)
@@ -89,7 +148,7 @@ TEST(RowReaders, DirectoryKeepsTheFirst200ReadableRows)
     QJsonArray entries;
     for (int i = 0; i < 250; ++i)
         entries.append(i % 25 == 0 ? QJsonObject{{u"about"_qs, u"untitled"_qs}} : QJsonObject{{u"title"_qs, QString::number(i)}});
-    const QList<DirRow> rows = readDirRows(entries);
+    const QList<DirRow> rows = readDirRows(json(entries));
     ASSERT_EQ(rows.size(), 200);
     EXPECT_EQ(rows.first().title, u"1"_qs);
     // 200 readable rows end at index 208: nine of the first 209 entries have no title.
@@ -119,7 +178,7 @@ TEST(RowReaders, MapHits)
         {{{u"about"_qs, u"nowhere"_qs}}, std::nullopt},
     };
     for (const Case &c : cases) {
-        const QList<DirFields> rows = fields(readMapHits(QJsonArray{c.hit}));
+        const QList<DirFields> rows = fields(readMapHits(json(QJsonArray{c.hit})));
         EXPECT_EQ(rows, c.row ? QList<DirFields>{*c.row} : QList<DirFields>{}) << QJsonDocument(c.hit).toJson().constData();
     }
 }
@@ -142,14 +201,14 @@ TEST(RowReaders, StoriesAreCappedAndCutByCharacter)
     stories.append(QJsonObject{{u"deck"_qs, u"no title"_qs}});
     for (int i = 0; i < 41; ++i)
         stories.append(QJsonObject{{u"title"_qs, QString::number(i)}, {u"body"_qs, QString(10000, u'b')}});
-    const QList<Story> read = readStories(stories);
+    const QList<Story> read = readStories(json(stories));
     ASSERT_EQ(read.size(), 40);
     EXPECT_EQ(read.first().title, u"0"_qs);
     EXPECT_EQ(read.first().body.size(), 8000);
 
     // A character made of several code units is kept whole at the cut.
     const QString body = QString(7999, u'a') + u"\U0001F469\U0001F3FD\u200D\U0001F692"_qs + u"tail"_qs;
-    const QList<Story> one = readStories(QJsonArray{QJsonObject{{u"title"_qs, u"t"_qs}, {u"body"_qs, body}, {u"source"_qs, u"Gazette"_qs}}});
+    const QList<Story> one = readStories(json(QJsonArray{QJsonObject{{u"title"_qs, u"t"_qs}, {u"body"_qs, body}, {u"source"_qs, u"Gazette"_qs}}}));
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(one.first().body, body.chopped(4));
     EXPECT_EQ(one.first().source, u"Gazette"_qs);
@@ -239,7 +298,7 @@ TEST_F(SealedMessages, OpenBoxThenCopyOrReadSealed)
         message.insert(u"from_name"_qs, u"Ann"_qs);
         message.insert(u"to_name"_qs, u"Ben"_qs);
         message.insert(u"time"_qs, u"Mon 09:00"_qs);
-        const QList<MessageRow> rows = readMessages(QJsonArray{message});
+        const QList<MessageRow> rows = readMessages(json(QJsonArray{message}));
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].text, c.text);
         EXPECT_EQ(rows[0].from + u'>' + rows[0].to + u'@' + rows[0].time, u"Ann>Ben@Mon 09:00"_qs);
@@ -248,7 +307,7 @@ TEST_F(SealedMessages, OpenBoxThenCopyOrReadSealed)
 
 TEST_F(SealedMessages, WithoutAKeyInTheSlotEveryBoxReadsSealed)
 {
-    const QList<MessageRow> rows = readMessages(QJsonArray{QJsonObject{{u"box"_qs, sealed(phone, u"secret"_qs)}, {u"from_name"_qs, u"Ann"_qs}}});
+    const QList<MessageRow> rows = readMessages(json(QJsonArray{QJsonObject{{u"box"_qs, sealed(phone, u"secret"_qs)}, {u"from_name"_qs, u"Ann"_qs}}}));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].text, u"Sealed message"_qs);
     EXPECT_EQ(rows[0].from, u"Ann"_qs);

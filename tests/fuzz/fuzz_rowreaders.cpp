@@ -7,9 +7,7 @@
 #include "sync/refreshcycle.h"
 #include "sync/rowreaders.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +15,7 @@
 
 namespace {
 
-void readEverything(const QJsonValue &value)
+void readEverything(JsonField value)
 {
     (void)readMessages(value);
     (void)readNotes(value);
@@ -48,18 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // With a key in the slot the message reader tries every box it meets.
     static const bool installed = installKeyOnce();
     (void)installed;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    if (document.isArray())
-        readEverything(document.array());
-    if (document.isObject()) {
-        const QJsonObject answer = document.object();
-        for (auto it = answer.begin(); it != answer.end(); ++it)
-            readEverything(it.value());
-        (void)radioLine(answer);
-        CarryResult carry{.messages = readMessages(answer.value(u"messages")), .notes = readNotes(answer.value(u"notes"))};
-        Pocket pocket;
-        pocket.messages = carry.messages;
-        (void)applyCarry(pocket, carry);
-    }
+    const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
+    const AnswerJson answer = AnswerJson::parse(body);
+    for (const char *key : {"results", "messages", "notes", "members", "directory", "news", "stories", "games", "items", "movies",
+                            "events", "shares"})
+        readEverything(answer.value(key));
+    const CarryResult carry = readCarry(answer);
+    Pocket pocket;
+    pocket.messages = carry.messages;
+    pocket.notes = carry.notes;
+    (void)applyCarry(pocket, carry);
+    // The radio's short status is still read with the JSON reader.
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject())
+        (void)radioLine(document.object());
     return 0;
 }

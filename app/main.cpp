@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
 
     // Two windows on one store would each seal their own copy over the other's.
     StoreLock lock(FileSecureStore::defaultFolder());
-    if (!lock.held()) {
+    if (lock.heldElsewhere()) {
         const bool cameForward = lock.callHolder();
         std::fputs("OrbinHaveN is already open.\n", stderr);
         return cameForward ? 0 : 1;

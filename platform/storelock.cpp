@@ -36,6 +36,7 @@ StoreLock::StoreLock(QString folder, QObject *parent)
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
+        m_heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);
         return;
     }

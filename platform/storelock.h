@@ -27,6 +27,12 @@ public:
 
     /** This process holds the store. */
     bool held() const { return m_fd >= 0; }
+    /**
+     * Another process holds the store. False also when the lock could not be
+     * tried at all (no folder, no lock file): then the store cannot be
+     * written either, and the start goes on to say so in its own screens.
+     */
+    bool heldElsewhere() const { return m_heldElsewhere; }
 
     /** From a start that does not hold the store: asks the holder to come forward; true when it took the call. */
     bool callHolder() const;
@@ -40,5 +46,6 @@ private:
 
     QString m_folder;
     int m_fd = -1;
+    bool m_heldElsewhere = false;
     QLocalServer *m_server = nullptr;
 };

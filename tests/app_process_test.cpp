@@ -9,6 +9,7 @@
 #include "eventually.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,10 +78,17 @@ protected:
         return *apps.back();
     }
 
-    static ino_t inodeOf(const QString &path)
+    /**
+     * Someone answers on the holder's socket. (Not the socket file's inode:
+     * the file system may give the new file the inode the crashed one's had.)
+     */
+    bool listening() const
     {
-        struct stat info {};
-        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+        QLocalSocket probe;
+        probe.connectToServer(forwardSocket());
+        const bool answered = probe.waitForConnected(500);
+        probe.abort();
+        return answered;
     }
 
     static bool ends(QProcess &app, int limitMs = startMs) { return eventually([&] { return app.state() == QProcess::NotRunning; }, limitMs); }
@@ -118,10 +125,10 @@ TEST_F(AppProcess, ALockACrashLeftNeverBlocksTheNextStart)
     ASSERT_TRUE(ends(crashed));
     ASSERT_TRUE(QFile::exists(forwardSocket())) << "the crash left its socket behind";
 
-    const ino_t left = inodeOf(forwardSocket());
+    EXPECT_FALSE(listening()) << "nobody answers on a crashed app's socket";
     QProcess &next = start();
     // The next start takes the store and listens afresh in the crashed one's place.
-    ASSERT_TRUE(eventually([&] { return inodeOf(forwardSocket()) != left && inodeOf(forwardSocket()) != 0; }, startMs));
+    ASSERT_TRUE(eventually([&] { return listening(); }, startMs));
     QProcess &third = start();
     ASSERT_TRUE(ends(third));
     EXPECT_TRUE(QString::fromUtf8(third.readAllStandardError()).contains(alreadyOpen));

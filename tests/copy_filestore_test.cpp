@@ -6,6 +6,7 @@
 #include "copy/vault.h"
 #include "memorypreferences.h"
 #include "platform/filesecurestore.h"
+#include "platform/storelock.h"
 
 #include <QDir>
 #include <QFile>
@@ -400,3 +401,31 @@ TEST(FailedWrite, DiskRefusingTheNewValueLeavesTheOldOne)
 }
 
 } // namespace
+
+// --- one app per store ---
+
+// A second holder of the store is told apart from a lock that cannot be
+// tried: only the first ends a start as "already open"; with no folder the
+// store cannot be written either, and the start goes on to its own screens.
+TEST(OneAppPerStore, TheLockTellsAnotherHolderFromNoLockAtAll)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/secure");
+    {
+        StoreLock first(folder);
+        EXPECT_TRUE(first.held());
+        EXPECT_FALSE(first.heldElsewhere());
+        // flock belongs to the open file, so a second open in this process stands for a second app.
+        StoreLock second(folder);
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.heldElsewhere());
+    }
+    StoreLock afterTheFirstEnded(folder);
+    EXPECT_TRUE(afterTheFirstEnded.held());
+
+    QFile blocker(dir.path() + QStringLiteral("/a-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    StoreLock underAFile(blocker.fileName() + QStringLiteral("/secure"));
+    EXPECT_FALSE(underAFile.held());
+    EXPECT_FALSE(underAFile.heldElsewhere());
+}

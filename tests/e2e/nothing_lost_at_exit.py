@@ -127,7 +127,7 @@ def walk(road_):
         if how == "a TERM":
             os.kill(road_.app.pid, signal.SIGTERM)
         else:
-            road_.close_window()
+            road_.send_close()
         screen.wait_text(FINISHING, 10, "the window saying it finishes the send")
         if road_.app.poll() is not None:
             raise Failure("the app ended while its send was on the network")
@@ -149,43 +149,6 @@ def walk(road_):
             raise Failure("the computer holds the held note more than once")
 
 
-class Exits(road.Road):
-    def close_window(self):
-        """Asks the window to close as a window manager would, without waiting for the app to end."""
-        from Xlib import X, display as xdisplay, protocol
-        from Xlib.support import unix_connect
-        plain = unix_connect.get_socket
-
-        def abstract_first(dname, protocol_, host, dno):
-            # The screen's socket in the abstract namespace belongs to this
-            # test's namespace, and is the one the app's window is on; a
-            # socket file of that number may be another X server's.
-            if not host:
-                import socket
-                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                try:
-                    s.connect(f"\0/tmp/.X11-unix/X{dno}")
-                    return s
-                except OSError:
-                    s.close()
-            return plain(dname, protocol_, host, dno)
-        unix_connect.get_socket = abstract_first
-        try:
-            screen = xdisplay.Display(self.display)
-        finally:
-            unix_connect.get_socket = plain
-        protocols = screen.intern_atom("WM_PROTOCOLS")
-        delete = screen.intern_atom("WM_DELETE_WINDOW")
-        windows = [w for w in screen.screen().root.query_tree().children if w.get_wm_name() == "OrbinHaveN"]
-        if not windows:
-            raise Failure("the app's window is not on the screen")
-        for window in windows:
-            event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event, event_mask=X.NoEventMask)
-        screen.flush()
-        screen.close()
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--app", required=True, help="the app binary (orbin-phone)")
@@ -195,7 +158,7 @@ def main():
     shutil.rmtree(args.artefacts, ignore_errors=True)
     os.makedirs(args.artefacts)
 
-    exits = Exits(args)
+    exits = road.Road(args)
 
     def stopped(number, _frame):
         signal.signal(signal.SIGTERM, signal.SIG_IGN)

@@ -197,10 +197,30 @@ class Road:
         self.app = self.start([self.args.app], env=env)
         return self.app
 
-    def close_app(self):
-        """Closes the window as a window manager would, and waits for the app to end."""
+    def send_close(self):
+        """Asks the window to close as a window manager would, without waiting for the app to end."""
         from Xlib import X, display as xdisplay, protocol
-        screen = xdisplay.Display(self.display)
+        from Xlib.support import unix_connect
+        plain = unix_connect.get_socket
+
+        def abstract_first(dname, protocol_, host, dno):
+            # The screen's socket in the abstract namespace belongs to this
+            # test's network namespace, and is the one the app's window is on;
+            # a socket file of that number may be another X server's.
+            if not host:
+                import socket
+                s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                try:
+                    s.connect(f"\0/tmp/.X11-unix/X{dno}")
+                    return s
+                except OSError:
+                    s.close()
+            return plain(dname, protocol_, host, dno)
+        unix_connect.get_socket = abstract_first
+        try:
+            screen = xdisplay.Display(self.display)
+        finally:
+            unix_connect.get_socket = plain
         protocols = screen.intern_atom("WM_PROTOCOLS")
         delete = screen.intern_atom("WM_DELETE_WINDOW")
         windows = [w for w in screen.screen().root.query_tree().children if w.get_wm_name() == "OrbinHaveN"]
@@ -213,6 +233,10 @@ class Road:
         # read yet when a client hangs up, and the close would then never come.
         screen.sync()
         screen.close()
+
+    def close_app(self):
+        """Closes the window as a window manager would, and waits for the app to end."""
+        self.send_close()
         try:
             status = self.app.wait(60)
         except subprocess.TimeoutExpired:

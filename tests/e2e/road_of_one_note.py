@@ -643,8 +643,15 @@ def walk(road):
         # reader moves there and Return follows it, as its user would. The
         # keys go to the view once it has been touched (on a blank spot).
         screen.pyatspi.Registry.generateMouseEvent(200, 700, "b1c")
-        link.press()
-        wait_until(lambda: focused(link, screen.pyatspi), 10, 'the link "Calendar" to take the focus')
+
+        # The touch may reach the page after the focus was asked for and
+        # take it back to the page: ask again until the link holds it.
+        def link_focused():
+            if focused(link, screen.pyatspi):
+                return True
+            link.press()
+            return False
+        wait_until(link_focused, 20, 'the link "Calendar" to take the focus', every=0.5)
         screen.pyatspi.Registry.generateKeyboardEvent(0xFF0D, None, screen.pyatspi.KEY_SYM)  # Return
     wait_until(lambda: screen.in_page("Calendar", screen.pyatspi.ROLE_HEADING), 60, 'the linked page\'s heading "Calendar" read out')
     screen.pyatspi.Registry.generateMouseEvent(388, 500, screen.pyatspi.MOUSE_ABS)  # back to the blank edge

@@ -48,8 +48,8 @@ ApplicationWindow {
     height: 844
     visible: true
     Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
-    color: AppPalette.paletteNight
+    Material.accent: Theme.paletteGold
+    color: Theme.paletteNight
     StackView {
         anchors.fill: parent
         initialItem: RoomPage { place: "%1" }

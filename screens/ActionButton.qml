@@ -9,7 +9,7 @@ Button {
     id: button
     flat: true
     font.capitalization: Font.MixedCase
-    Material.foreground: AppPalette.paletteGold
+    Material.foreground: Theme.paletteGold
     Accessible.name: text
     Accessible.onPressAction: if (button.enabled) button.clicked()
 }

@@ -28,7 +28,7 @@ ColumnLayout {
         visible: composer.shown
         implicitHeight: rows.implicitHeight + 24
         // A thin veil over whatever scrolls behind it.
-        color: Qt.rgba(AppPalette.paletteMoss.r, AppPalette.paletteMoss.g, AppPalette.paletteMoss.b, 0.82)
+        color: Theme.veil
 
         ColumnLayout {
             id: rows
@@ -62,12 +62,12 @@ ColumnLayout {
                 text: "Keep on this phone"
                 font.capitalization: Font.MixedCase
                 font.weight: Font.DemiBold
-                Material.foreground: AppPalette.paletteNight
+                Material.foreground: Theme.paletteNight
                 // Prominent: filled with the accent.
                 background: Rectangle {
                     implicitHeight: 44
                     radius: 8
-                    color: parent.down ? Qt.darker(AppPalette.paletteGold, 1.2) : AppPalette.paletteGold
+                    color: parent.down ? Theme.goldPressed : Theme.paletteGold
                 }
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
@@ -85,12 +85,12 @@ ColumnLayout {
         visible: composer.keyChanged
         text: "Accept the new key"
         font.capitalization: Font.MixedCase
-        Material.foreground: AppPalette.paletteGold
+        Material.foreground: Theme.paletteGold
         // Bordered: a quiet tint of the accent behind its text.
         background: Rectangle {
             implicitHeight: 40
             radius: 8
-            color: Qt.rgba(AppPalette.paletteGold.r, AppPalette.paletteGold.g, AppPalette.paletteGold.b, parent.down ? 0.3 : 0.16)
+            color: parent.down ? Theme.goldTintPressed : Theme.goldTint
         }
         Accessible.name: text
         Accessible.onPressAction: clicked()

@@ -18,7 +18,7 @@ Item {
     // The surface shows black where the picture has not come yet, or a stream holds none.
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.noPicture
     }
     VideoOutput {
         id: video

@@ -21,8 +21,8 @@ ColumnLayout {
         text: section.header
         textFormat: Text.PlainText
         Accessible.name: text
-        font.pixelSize: 13
-        opacity: 0.6
+        font.pixelSize: Theme.footnote
+        opacity: Theme.dimmed
         wrapMode: Text.Wrap
     }
 
@@ -30,7 +30,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: column.implicitHeight + 24
         radius: 10
-        color: Qt.lighter(AppPalette.paletteNight, 2.2)
+        color: Theme.raised
 
         ColumnLayout {
             id: column
@@ -47,8 +47,8 @@ ColumnLayout {
         text: section.footer
         textFormat: Text.PlainText
         Accessible.name: text
-        font.pixelSize: 13
-        opacity: 0.6
+        font.pixelSize: Theme.footnote
+        opacity: Theme.dimmed
         wrapMode: Text.Wrap
     }
 }

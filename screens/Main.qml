@@ -11,12 +11,12 @@ ApplicationWindow {
     height: 844
     visible: true
     title: "OrbinHaveN"
-    color: AppPalette.paletteNight
+    color: Theme.paletteNight
 
     // Always dark with the gold accent, whatever the system prefers.
     Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
-    Material.background: AppPalette.paletteNight
+    Material.accent: Theme.paletteGold
+    Material.background: Theme.paletteNight
 
     Loader {
         id: screenLoader

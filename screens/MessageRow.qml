@@ -9,8 +9,8 @@ PageRow {
     PageLabel {
         text: row.heading
         textFormat: Text.PlainText
-        color: AppPalette.paletteGold
-        font.pixelSize: TextSize.footnote
+        color: Theme.paletteGold
+        font.pixelSize: Theme.footnote
     }
     PageLabel {
         text: row.text
@@ -21,6 +21,6 @@ PageRow {
         text: row.detail
         textFormat: Text.PlainText
         secondary: true
-        font.pixelSize: TextSize.caption
+        font.pixelSize: Theme.caption
     }
 }

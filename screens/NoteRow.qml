@@ -10,8 +10,8 @@ PageRow {
         visible: row.heading !== ""
         text: row.heading
         textFormat: Text.PlainText
-        color: AppPalette.paletteGold
-        font.pixelSize: TextSize.footnote
+        color: Theme.paletteGold
+        font.pixelSize: Theme.footnote
     }
     PageLabel {
         text: row.text

@@ -30,7 +30,7 @@ Flickable {
                     implicitHeight: 8
                     radius: 4
                     Layout.alignment: Qt.AlignVCenter
-                    color: TabScreen.online ? AppPalette.paletteGreen : Qt.rgba(AppPalette.paletteCream.r, AppPalette.paletteCream.g, AppPalette.paletteCream.b, 0.6)
+                    color: TabScreen.onlineDotColor
                 }
                 Label {
                     objectName: "statusLine"
@@ -40,17 +40,17 @@ Flickable {
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
-                    opacity: 0.6
+                    opacity: Theme.dimmed
                 }
             }
             Label {
                 objectName: "waitingLine"
                 Layout.fillWidth: true
-                visible: TabScreen.waitingCount > 0
-                text: TabScreen.waitingCount + " waiting for the computer"
+                visible: text !== ""
+                text: TabScreen.waitingLine
                 textFormat: Text.PlainText
                 Accessible.name: text
-                color: AppPalette.paletteGold
+                color: Theme.paletteGold
             }
             ActionButton {
                 objectName: "lookButton"
@@ -83,7 +83,7 @@ Flickable {
                         Label {
                             text: "›"
                             textFormat: Text.PlainText
-                            opacity: 0.6
+                            opacity: Theme.dimmed
                         }
                     }
                 }

@@ -10,7 +10,7 @@ import OrbinPhone
 Page {
     id: tabs
     objectName: "tabsPage"
-    background: Rectangle { color: AppPalette.paletteNight }
+    background: Rectangle { color: Theme.paletteNight }
 
     // The watcher lives exactly as long as the tabs are on screen.
     Component.onCompleted: TabScreen.start()
@@ -65,8 +65,8 @@ Page {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         padding: 12
-        color: AppPalette.paletteGold
-        background: Rectangle { color: AppPalette.paletteNight }
+        color: Theme.paletteGold
+        background: Rectangle { color: Theme.paletteNight }
         Accessible.name: text
     }
 
@@ -78,8 +78,8 @@ Page {
         Binding on currentIndex {
             value: TabScreen.section
         }
-        Material.background: Qt.darker(AppPalette.paletteMoss, 1.3)
-        Material.accent: AppPalette.paletteGold
+        Material.background: Theme.tabBar
+        Material.accent: Theme.paletteGold
 
         PlaceTab {
             index: 0
@@ -119,12 +119,12 @@ Page {
         id: homeContent
         Page {
             objectName: "homeContent"
-            background: Rectangle { color: AppPalette.paletteNight }
+            background: Rectangle { color: Theme.paletteNight }
             header: NavBar {
-                title: TabScreen.platformShown ? "Orbin" : TabScreen.listTitle
+                title: TabScreen.homeBarTitle
                 large: !TabScreen.platformShown
-                trailingText: TabScreen.platformShown ? "Saved copy" : (TabScreen.online ? "Platform" : "")
-                onTrailing: TabScreen.platformShown ? TabScreen.showSavedCopy() : TabScreen.showPlatform()
+                trailingText: TabScreen.homeBarTrailingText
+                onTrailing: TabScreen.homeBarTrailing()
             }
             Loader {
                 anchors.fill: parent
@@ -133,11 +133,17 @@ Page {
         }
     }
 
+    // The platform is loaded by its address, not named here: naming it would
+    // load the web engine's QML module with these tabs, on every start, and
+    // Qt 6.4's registration of that module warns about three of its own types.
+    // Loaded when first shown, a start that never shows it says nothing.
     Component {
         id: platformContent
-        PlatformSite {
-            door: TabScreen.door
-            path: TabScreen.platformPath
+        Loader {
+            Component.onCompleted: setSource("PlatformSite.qml", {
+                door: Qt.binding(() => TabScreen.door),
+                path: Qt.binding(() => TabScreen.platformPath)
+            })
         }
     }
 

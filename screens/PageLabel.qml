@@ -10,8 +10,8 @@ Label {
     textFormat: Text.PlainText
     Layout.fillWidth: true
     wrapMode: Text.Wrap
-    color: AppPalette.paletteCream
-    opacity: secondary ? 0.6 : 1
-    font.pixelSize: TextSize.body
+    color: Theme.paletteCream
+    opacity: secondary ? Theme.dimmed : 1
+    font.pixelSize: Theme.body
     Accessible.name: text
 }

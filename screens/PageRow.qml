@@ -16,7 +16,7 @@ Rectangle {
 
     Layout.fillWidth: true
     implicitHeight: column.implicitHeight + 20
-    color: AppPalette.paletteMoss
+    color: Theme.paletteMoss
     Accessible.ignored: true
 
     // First among the row's children, so that the row's name finds the button before its lines.

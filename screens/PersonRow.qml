@@ -17,9 +17,9 @@ PageRow {
             Layout.fillWidth: false
             text: row.presence
             textFormat: Text.PlainText
-            color: row.active ? AppPalette.paletteGreen : AppPalette.paletteCream
+            color: row.active ? Theme.paletteGreen : Theme.paletteCream
             secondary: !row.active
-            font.pixelSize: TextSize.footnote
+            font.pixelSize: Theme.footnote
         }
     }
 }

@@ -46,8 +46,8 @@ ColumnLayout {
                     background: Rectangle {
                         implicitHeight: 36
                         radius: 8
-                        color: AppPalette.paletteMoss
-                        border.color: Qt.darker(AppPalette.paletteGold, 1.6)
+                        color: Theme.paletteMoss
+                        border.color: Theme.goldBorder
                     }
                     text: modelData.label
                     onClicked: places.pageModel.nearby(modelData.kind)

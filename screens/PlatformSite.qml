@@ -32,7 +32,7 @@ Item {
         enabled: !web.failed
         // The computer's pages are drawn as they ask: one that sets no
         // background of its own expects the browser's white, not the app's night.
-        backgroundColor: "white"
+        backgroundColor: Theme.webPage
         settings.playbackRequiresUserGesture: false
         // The failure panel speaks for a page that did not open.
         settings.errorPageEnabled: false
@@ -99,7 +99,7 @@ Item {
         objectName: "platformFailure"
         anchors.fill: parent
         visible: web.failed
-        color: AppPalette.paletteNight
+        color: Theme.paletteNight
 
         Item {
             anchors.fill: parent
@@ -117,7 +117,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    opacity: 0.6
+                    opacity: Theme.dimmed
                     Accessible.name: text
                 }
                 Button {
@@ -125,7 +125,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
                     font.capitalization: Font.MixedCase
-                    Material.foreground: AppPalette.paletteGold
+                    Material.foreground: Theme.paletteGold
                     text: "Try again"
                     Accessible.name: text
                     Accessible.onPressAction: clicked()
@@ -145,9 +145,9 @@ Item {
         closePolicy: Popup.NoAutoClose
         background: Rectangle {
             radius: 10
-            color: Qt.lighter(AppPalette.paletteNight, 2.2)
+            color: Theme.raised
         }
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+        Overlay.modal: Rectangle { color: Theme.shade }
 
         Label {
             objectName: "platformMediaPrompt"
@@ -174,7 +174,7 @@ Item {
                 objectName: "platformMediaAllow"
                 flat: true
                 font.capitalization: Font.MixedCase
-                Material.foreground: AppPalette.paletteGold
+                Material.foreground: Theme.paletteGold
                 text: "Allow"
                 Accessible.name: text
                 Accessible.onPressAction: clicked()

@@ -8,7 +8,7 @@ ActionButton {
     required property RoomPageModel pageModel
 
     objectName: "radioButton"
-    visible: pageModel.online
+    visible: pageModel.radioButtonShown
     text: pageModel.players.radioTitle
     onClicked: pageModel.toggleRadio()
 }

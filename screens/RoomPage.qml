@@ -16,7 +16,7 @@ Page {
     readonly property alias pageModel: roomModel
 
     title: roomModel.title
-    background: Rectangle { color: AppPalette.paletteNight }
+    background: Rectangle { color: Theme.paletteNight }
 
     RoomPageModel {
         id: roomModel
@@ -25,35 +25,14 @@ Page {
         tabs: TabScreen
     }
 
-    header: ToolBar {
-        // A large title scrolls with the list; the bar stays only for an inline title or the way back.
-        visible: !roomModel.largeTitle || backButton.visible
-        Material.background: AppPalette.paletteNight
-
-        ToolButton {
-            id: backButton
-            objectName: "backButton"
-            anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
-            visible: page.StackView.view !== null && page.StackView.index > 0
-            text: "Back"
-            font.capitalization: Font.MixedCase
-            Material.foreground: AppPalette.paletteGold
-            Accessible.name: text
-            Accessible.onPressAction: clicked()
-            onClicked: page.StackView.view.pop()
-        }
-        Label {
-            objectName: "inlineTitle"
-            textFormat: Text.PlainText
-            anchors.centerIn: parent
-            visible: !roomModel.largeTitle
-            text: roomModel.title
-            color: AppPalette.paletteCream
-            font.pixelSize: TextSize.body
-            font.weight: Font.DemiBold
-            Accessible.name: text
-        }
+    // A large title scrolls with the list; the bar stays only for an inline title or the way back.
+    header: NavBar {
+        id: bar
+        visible: !roomModel.largeTitle || canGoBack
+        large: false
+        title: roomModel.largeTitle ? "" : roomModel.title
+        canGoBack: page.StackView.view !== null && page.StackView.index > 0
+        onBack: page.StackView.view.pop()
     }
 
     // The page is one list: its sections above the rows, the empty text and
@@ -104,7 +83,7 @@ Page {
                     visible: roomModel.largeTitle
                     text: roomModel.title
                     textFormat: Text.PlainText
-                    font.pixelSize: TextSize.largeTitle
+                    font.pixelSize: Theme.largeTitle
                     font.bold: true
                 }
 
@@ -115,7 +94,7 @@ Page {
                         objectName: "bannerLine"
                         text: roomModel.banner
                         textFormat: Text.PlainText
-                        color: AppPalette.paletteGold
+                        color: Theme.paletteGold
                     }
                 }
 
@@ -194,7 +173,7 @@ Page {
                             objectName: "radioLine"
                             text: roomModel.radioLine
                             textFormat: Text.PlainText
-                            font.pixelSize: TextSize.title3
+                            font.pixelSize: Theme.title3
                             font.weight: Font.DemiBold
                         }
                         // "Play" and "Stop" go here while the computer is on.
@@ -258,7 +237,7 @@ Page {
                             PageLabel {
                                 text: modelData
                                 textFormat: Text.PlainText
-                                color: AppPalette.paletteGold
+                                color: Theme.paletteGold
                             }
                         }
                     }

@@ -10,10 +10,8 @@ import OrbinPhone
 Page {
     id: page
     objectName: "setupPage"
-    background: Rectangle { color: AppPalette.paletteNight }
+    background: Rectangle { color: Theme.paletteNight }
     header: NavBar { title: "OrbinHaveN" }
-
-    readonly property bool found: SetupScreen.door.length > 0
 
     Component.onCompleted: SetupScreen.search()
 
@@ -37,12 +35,12 @@ Page {
                     textFormat: Text.PlainText
                     Accessible.name: text
                     wrapMode: Text.Wrap
-                    opacity: 0.6
+                    opacity: Theme.dimmed
                 }
             }
 
             FormSection {
-                visible: !page.found
+                visible: SetupScreen.section === SetupScreen.Search
                 ActionButton {
                     objectName: "searchButton"
                     Layout.fillWidth: true
@@ -53,7 +51,7 @@ Page {
             }
 
             FormSection {
-                visible: page.found && !SetupScreen.confirmed
+                visible: SetupScreen.section === SetupScreen.Words
                 header: "Words on the computer"
                 Label {
                     objectName: "setupWords"
@@ -63,12 +61,12 @@ Page {
                     Accessible.name: text
                     wrapMode: Text.Wrap
                     font.family: "monospace"
-                    font.pixelSize: 20
+                    font.pixelSize: Theme.title3
                 }
             }
 
             FormSection {
-                visible: page.found && !SetupScreen.confirmed
+                visible: SetupScreen.section === SetupScreen.Words
                 footer: "Match these six words with the ones on the computer before this phone joins."
                 ActionButton {
                     objectName: "wordsMatchButton"
@@ -86,7 +84,7 @@ Page {
             }
 
             FormSection {
-                visible: page.found && SetupScreen.confirmed
+                visible: SetupScreen.section === SetupScreen.Phone
                 header: "This phone"
                 FormField {
                     objectName: "nameField"
@@ -112,7 +110,7 @@ Page {
             }
 
             FormSection {
-                visible: page.found && SetupScreen.confirmed
+                visible: SetupScreen.section === SetupScreen.Phone
                 footer: "The computer admits this phone once. The platform then opens in this app while that computer is on. Building stays on the computer. The saved copy stays on this phone when the computer is off."
                 ActionButton {
                     objectName: "admitButton"

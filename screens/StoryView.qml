@@ -17,21 +17,21 @@ ColumnLayout {
         objectName: "storyTitle"
         text: storyView.story.title
         textFormat: Text.PlainText
-        font.pixelSize: TextSize.title
+        font.pixelSize: Theme.title
         font.weight: Font.DemiBold
     }
     PageLabel {
         visible: storyView.story.deck !== ""
         text: storyView.story.deck
         textFormat: Text.PlainText
-        color: AppPalette.paletteGold
+        color: Theme.paletteGold
     }
     PageLabel {
         visible: storyView.story.source !== ""
         text: storyView.story.source
         textFormat: Text.PlainText
         secondary: true
-        font.pixelSize: TextSize.footnote
+        font.pixelSize: Theme.footnote
     }
     PageLabel {
         objectName: "storyBody"

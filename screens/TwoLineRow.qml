@@ -16,6 +16,6 @@ PageRow {
         text: row.detail
         textFormat: Text.PlainText
         secondary: true
-        font.pixelSize: TextSize.subheadline
+        font.pixelSize: Theme.subheadline
     }
 }

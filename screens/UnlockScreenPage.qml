@@ -8,7 +8,7 @@ import OrbinPhone
 Page {
     id: page
     objectName: "unlockPage"
-    background: Rectangle { color: AppPalette.paletteNight }
+    background: Rectangle { color: Theme.paletteNight }
 
     UnlockScreen {
         id: model
@@ -33,7 +33,7 @@ Page {
                 textFormat: Text.PlainText
                 Accessible.name: text
                 wrapMode: Text.Wrap
-                opacity: 0.6
+                opacity: Theme.dimmed
             }
         }
 

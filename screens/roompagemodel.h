@@ -52,6 +52,8 @@ class RoomPageModel : public QObject
     Q_PROPERTY(QVariantList askTurns READ askTurns NOTIFY contentChanged)
     Q_PROPERTY(QString radioLine READ radioLine NOTIFY contentChanged)
     Q_PROPERTY(QString radioOfflineLine READ radioOfflineLine NOTIFY contentChanged)
+    /** "Play" and "Stop" show on the Radio page only while the computer is on. */
+    Q_PROPERTY(bool radioButtonShown READ radioButtonShown NOTIFY contentChanged)
     // The page's actions: the players end with the page.
     Q_PROPERTY(PagePlayers *players READ players CONSTANT)
     Q_PROPERTY(QVariantMap storyView READ storyView NOTIFY storyChanged)
@@ -102,6 +104,7 @@ public:
     QVariantList askTurns() const { return m_askTurns; }
     QString radioLine() const { return m_radioLine; }
     QString radioOfflineLine() const { return m_radioOfflineLine; }
+    bool radioButtonShown() const { return m_page->radioSection && m_online; }
 
     PagePlayers *players() { return &m_players; }
     /** The open copy as it is now; an empty one before a copy is open. */

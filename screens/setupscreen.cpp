@@ -21,6 +21,13 @@ void wipe(QString &secret)
 
 } // namespace
 
+SetupScreen::Section SetupScreen::sectionFor(bool found, bool confirmed)
+{
+    if (!found)
+        return Search;
+    return confirmed ? Phone : Words;
+}
+
 SetupScreen::SetupScreen(PhoneHome &home, Vault &vault, QNetworkAccessManager &network, Discovery discovery, QObject *parent)
     : QObject(parent)
     , m_home(home)

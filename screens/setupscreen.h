@@ -35,6 +35,7 @@ class SetupScreen : public QObject, public PresetSingleton<SetupScreen>
     Q_PROPERTY(QStringList words READ words NOTIFY foundChanged)
     Q_PROPERTY(QString wordsLine READ wordsLine NOTIFY foundChanged)
     Q_PROPERTY(bool confirmed READ confirmed NOTIFY foundChanged)
+    Q_PROPERTY(Section section READ section NOTIFY foundChanged)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QString pass READ pass WRITE setPass NOTIFY passChanged)
@@ -43,6 +44,14 @@ class SetupScreen : public QObject, public PresetSingleton<SetupScreen>
     Q_PROPERTY(QString lookTitle READ lookTitle NOTIFY busyChanged)
     Q_PROPERTY(QString admitTitle READ admitTitle NOTIFY busyChanged)
 public:
+    /**
+     * The part of the form shown: the search until a computer is found, then
+     * its words until they are confirmed, then the phone's name and passcode.
+     */
+    enum Section { Search, Words, Phone };
+    Q_ENUM(Section)
+    static Section sectionFor(bool found, bool confirmed);
+
     SetupScreen(PhoneHome &home, Vault &vault, QNetworkAccessManager &network, Discovery discovery, QObject *parent = nullptr);
     ~SetupScreen() override;
 
@@ -51,6 +60,7 @@ public:
     QString wordsLine() const { return m_words.join(QStringLiteral("  ")); }
     QString sealPublic() const { return m_sealPublic; }
     bool confirmed() const { return m_confirmed; }
+    Section section() const { return sectionFor(!m_door.isEmpty(), m_confirmed); }
     QString note() const { return m_note; }
     QString name() const { return m_name; }
     void setName(const QString &name);

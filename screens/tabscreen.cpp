@@ -9,6 +9,7 @@
 #include "platform/sleeper.h"
 #include "platform/workerresult.h"
 #include "screens/pagerows.h"
+#include "screens/theme.h"
 #include "sync/refreshcycle.h"
 
 #include <QPointer>
@@ -41,6 +42,25 @@ QString tabText::platformStatus(qsizetype waiting)
     if (waiting == 0)
         return QStringLiteral("Platform on this phone");
     return QStringLiteral("Platform on this phone · %1 still waiting").arg(waiting);
+}
+
+QString tabText::waitingLine(qsizetype waiting)
+{
+    return waiting == 0 ? QString() : QStringLiteral("%1 waiting for the computer").arg(waiting);
+}
+
+HomeBar HomeBar::of(bool platformShown, bool online, const QString &listTitle)
+{
+    if (platformShown)
+        return {.title = QStringLiteral("Orbin"), .trailingText = QStringLiteral("Saved copy"), .action = Action::ShowSavedCopy};
+    if (online)
+        return {.title = listTitle, .trailingText = QStringLiteral("Platform"), .action = Action::ShowPlatform};
+    return {.title = listTitle};
+}
+
+QColor onlineDotColor(bool online)
+{
+    return online ? Theme::paletteGreen : Theme::dimmedCream;
 }
 
 QString tabText::offStatus(qsizetype waiting)
@@ -174,6 +194,20 @@ void TabScreen::showPlatform()
     m_platformPath = QStringLiteral("/directory");
     m_showingCopy = false;
     Q_EMIT changed();
+}
+
+void TabScreen::homeBarTrailing()
+{
+    switch (homeBar().action) {
+    case HomeBar::Action::ShowSavedCopy:
+        showSavedCopy();
+        break;
+    case HomeBar::Action::ShowPlatform:
+        showPlatform();
+        break;
+    case HomeBar::Action::None:
+        break;
+    }
 }
 
 void TabScreen::look()

@@ -6,6 +6,7 @@
 #include "platform/cancellation.h"
 #include "screens/presetsingleton.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -29,7 +30,29 @@ QString platformStatus(qsizetype waiting);
 QString offStatus(qsizetype waiting);
 /** Shown while the window, asked to close, waits for a send on the network. */
 inline const QString finishingSend = QStringLiteral("Finishing the send to the computer before closing.");
+/** "N waiting for the computer" under the status while the outbox holds N items; empty while it holds none. */
+QString waitingLine(qsizetype waiting);
 } // namespace tabText
+
+/** The home tab's navigation bar: its title, and its one trailing button with what that does. */
+struct HomeBar {
+    /** What the trailing button does; with None there is no button. */
+    enum class Action { None, ShowSavedCopy, ShowPlatform };
+
+    QString title;
+    QString trailingText;
+    Action action = Action::None;
+
+    /**
+     * Over the platform: "Orbin", and "Saved copy" back to the list. Over the
+     * list: the list's title, and "Platform" while the computer is on.
+     */
+    static HomeBar of(bool platformShown, bool online, const QString &listTitle);
+    bool operator==(const HomeBar &) const = default;
+};
+
+/** The dot beside the status: green while the computer is on, dimmed cream while it is off. */
+QColor onlineDotColor(bool online);
 
 /**
  * The open copy's tabs: the online state, the watcher that keeps looking for
@@ -53,6 +76,10 @@ class TabScreen : public QObject, public PresetSingleton<TabScreen>
     Q_PROPERTY(QString homeTabTitle READ homeTabTitle NOTIFY changed)
     Q_PROPERTY(QString listTitle READ listTitle NOTIFY changed)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY changed)
+    Q_PROPERTY(QString waitingLine READ waitingLine NOTIFY changed)
+    Q_PROPERTY(QColor onlineDotColor READ onlineDotColor NOTIFY changed)
+    Q_PROPERTY(QString homeBarTitle READ homeBarTitle NOTIFY changed)
+    Q_PROPERTY(QString homeBarTrailingText READ homeBarTrailingText NOTIFY changed)
     Q_PROPERTY(QString lookTitle READ lookTitle NOTIFY changed)
     Q_PROPERTY(QString closingNote READ closingNote NOTIFY changed)
 public:
@@ -89,6 +116,11 @@ public:
     QString homeTabTitle() const;
     QString listTitle() const;
     int waitingCount() const;
+    QString waitingLine() const { return tabText::waitingLine(waitingCount()); }
+    QColor onlineDotColor() const { return ::onlineDotColor(online()); }
+    HomeBar homeBar() const { return HomeBar::of(platformShown(), online(), listTitle()); }
+    QString homeBarTitle() const { return homeBar().title; }
+    QString homeBarTrailingText() const { return homeBar().trailingText; }
     QString lookTitle() const;
     bool watching() const { return !m_watch.isNull(); }
     /** No look and no watcher turn is still on its way; the services may go. */
@@ -129,6 +161,8 @@ public:
     Q_INVOKABLE void showSavedCopy();
     /** The "Platform" toolbar button: back to the directory page. */
     Q_INVOKABLE void showPlatform();
+    /** The home tab bar's trailing button, whichever it is now. */
+    Q_INVOKABLE void homeBarTrailing();
     /** Starts the watcher when the tabs appear; a second call while it runs does nothing. */
     Q_INVOKABLE void start();
     /** Ends the watcher, also in the middle of a sleep or a search, when the tabs leave. */

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,10 +62,11 @@ protected:
     /** The holder listens here once it has the lock. */
     QString forwardSocket() const { return storeFolder() + u"/.forward"_qs; }
 
-    QProcess &start()
+    QProcess &start(const QProcessEnvironment &extra = {})
     {
         auto app = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.insert(u"HOME"_qs, home.path());
         env.insert(u"XDG_DATA_HOME"_qs, dataHome());
         env.insert(u"XDG_CONFIG_HOME"_qs, home.path() + u"/.config"_qs);
@@ -137,6 +139,40 @@ TEST_F(AppProcess, ALockACrashLeftNeverBlocksTheNextStart)
     ::kill(pid_t(next.processId()), SIGTERM);
     ASSERT_TRUE(ends(next));
     EXPECT_EQ(next.exitCode(), 0);
+}
+
+TEST_F(AppProcess, AStartDrawsItsFirstScreenAndSaysNothing)
+{
+    // The scene graph reports each frame it draws, and the first one means the
+    // window and its screen are up; nothing else may reach the output.
+    const QString frameReport = u"qt.scenegraph.time.renderloop: Frame rendered"_qs;
+    QProcessEnvironment reportFrames;
+    reportFrames.insert(u"QT_LOGGING_RULES"_qs, u"qt.scenegraph.time.renderloop.debug=true"_qs);
+    reportFrames.insert(u"QT_MESSAGE_PATTERN"_qs, u"%{category}: %{message}"_qs);
+    QProcess &app = start(reportFrames);
+    QString errors;
+    QString output;
+    const auto read = [&] {
+        errors += QString::fromUtf8(app.readAllStandardError());
+        output += QString::fromUtf8(app.readAllStandardOutput());
+    };
+    ASSERT_TRUE(eventually([&] {
+        read();
+        return errors.contains(frameReport) || app.state() == QProcess::NotRunning;
+    }, startMs)) << "no frame drawn: " << errors.toStdString();
+    ASSERT_EQ(app.state(), QProcess::Running) << errors.toStdString();
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(ends(app));
+    read();
+    EXPECT_EQ(app.exitCode(), 0);
+    QStringList said;
+    for (const QString &line : errors.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(u"qt.scenegraph.time.renderloop: "_qs))
+            said.append(line);
+    }
+    EXPECT_EQ(said, QStringList()) << "the app's start printed this";
+    EXPECT_EQ(output, QString());
 }
 
 } // namespace

@@ -68,9 +68,9 @@ import QtQuick.Controls.Material
 import OrbinPhone
 ApplicationWindow {
     width: 390; height: 844; visible: true
-    color: AppPalette.paletteNight
+    color: Theme.paletteNight
     Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
+    Material.accent: Theme.paletteGold
     PlatformSite { objectName: "site"; anchors.fill: parent; door: "%1"; path: "%2" }
 })"_qs.arg(door, path);
         engine = std::make_unique<QQmlApplicationEngine>();

@@ -62,8 +62,8 @@ ApplicationWindow {
     height: 844
     visible: true
     Material.theme: Material.Dark
-    Material.accent: AppPalette.paletteGold
-    color: AppPalette.paletteNight
+    Material.accent: Theme.paletteGold
+    color: Theme.paletteNight
     Component {
         id: pageComponent
         RoomPage {}

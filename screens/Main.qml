@@ -33,11 +33,11 @@ ApplicationWindow {
 
     Component {
         id: setupScreen
-        SetupPage {}
+        SetupView {}
     }
     Component {
         id: unlockScreen
-        UnlockScreenPage {}
+        UnlockView {}
     }
     Component {
         id: tabScreen

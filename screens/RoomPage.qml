@@ -255,28 +255,28 @@ Page {
     // One component per row look; each row spans the list inside its margins.
     Component {
         id: messageDelegate
-        MessageRow {
+        MessageDelegate {
             x: 16
             width: ListView.view.width - 32
         }
     }
     Component {
         id: noteDelegate
-        NoteRow {
+        NoteDelegate {
             x: 16
             width: ListView.view.width - 32
         }
     }
     Component {
         id: personDelegate
-        PersonRow {
+        PersonDelegate {
             x: 16
             width: ListView.view.width - 32
         }
     }
     Component {
         id: twoLineDelegate
-        TwoLineRow {
+        TwoLineDelegate {
             required property int index
             x: 16
             width: ListView.view.width - 32
@@ -286,7 +286,7 @@ Page {
     }
     Component {
         id: filmDelegate
-        FilmRow {
+        FilmDelegate {
             required property int index
             x: 16
             width: ListView.view.width - 32
@@ -296,7 +296,7 @@ Page {
     }
 
     // The composer and the "Accept the new key" button, above the bottom edge.
-    footer: Composer {
+    footer: PageComposerView {
         page: roomModel
     }
 }

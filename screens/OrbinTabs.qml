@@ -140,7 +140,8 @@ Page {
     Component {
         id: platformContent
         Loader {
-            Component.onCompleted: setSource("PlatformSite.qml", {
+            id: platformLoader
+            Component.onCompleted: platformLoader.setSource("PlatformSite.qml", {
                 door: Qt.binding(() => TabScreen.door),
                 path: Qt.binding(() => TabScreen.platformPath)
             })

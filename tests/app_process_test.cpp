@@ -8,6 +8,7 @@
 
 #include "eventually.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -149,6 +150,11 @@ TEST_F(AppProcess, AStartDrawsItsFirstScreenAndSaysNothing)
     QProcessEnvironment reportFrames;
     reportFrames.insert(u"QT_LOGGING_RULES"_qs, u"qt.scenegraph.time.renderloop.debug=true"_qs);
     reportFrames.insert(u"QT_MESSAGE_PATTERN"_qs, u"%{category}: %{message}"_qs);
+    // A session's own runtime folder, as a desktop gives every app.
+    const QString runtime = home.path() + u"/runtime"_qs;
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    reportFrames.insert(u"XDG_RUNTIME_DIR"_qs, runtime);
     QProcess &app = start(reportFrames);
     QString errors;
     QString output;
@@ -171,7 +177,7 @@ TEST_F(AppProcess, AStartDrawsItsFirstScreenAndSaysNothing)
         if (!line.startsWith(u"qt.scenegraph.time.renderloop: "_qs))
             said.append(line);
     }
-    EXPECT_EQ(said, QStringList()) << "the app's start printed this";
+    EXPECT_TRUE(said.isEmpty()) << "the app's start printed this:\n" << said.join(u'\n').toStdString();
     EXPECT_EQ(output, QString());
 }
 

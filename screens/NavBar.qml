@@ -33,19 +33,33 @@ ToolBar {
         Accessible.onPressAction: clicked()
         onClicked: bar.back()
     }
+    // The title, large at the leading edge up to the trailing button…
     Label {
-        objectName: bar.large ? "barTitle" : "inlineTitle"
+        objectName: "barTitle"
         anchors.verticalCenter: parent.verticalCenter
-        // Large: from the leading edge up to the trailing button. Inline: centred on the whole bar.
-        x: bar.large ? 20 : (parent.width - width) / 2
-        width: bar.large ? (trailingButton.visible ? trailingButton.x - 5 : parent.width - 8) - x : Math.min(implicitWidth, parent.width)
-        visible: bar.title !== ""
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.right: trailingButton.visible ? trailingButton.left : parent.right
+        anchors.rightMargin: trailingButton.visible ? 5 : 8
+        visible: bar.large && bar.title !== ""
         text: bar.title
         textFormat: Text.PlainText
-        color: bar.large ? Material.foreground : Theme.paletteCream
         elide: Text.ElideRight
-        font.pixelSize: bar.large ? Theme.barTitle : Theme.body
-        font.weight: bar.large ? Font.Bold : Font.DemiBold
+        font.pixelSize: Theme.barTitle
+        font.bold: true
+        Accessible.name: text
+        Accessible.role: Accessible.Heading
+    }
+    // …or inline, centred on the whole bar.
+    Label {
+        objectName: "inlineTitle"
+        anchors.centerIn: parent
+        visible: !bar.large && bar.title !== ""
+        text: bar.title
+        textFormat: Text.PlainText
+        color: Theme.paletteCream
+        font.pixelSize: Theme.body
+        font.weight: Font.DemiBold
         Accessible.name: text
         Accessible.role: Accessible.Heading
     }

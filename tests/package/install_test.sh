@@ -86,17 +86,6 @@ done
 echo "every declared dependency is installed"
 
 # 4. Installed with dpkg in a throwaway system, and started from there.
-known_notices="$work/notices"
-# What Qt WebEngine 6.4 says on every start in a headless run, as in
-# tests/support/webenginenotices.h; anything else on the app's error output
-# (a QML warning, say) fails the test.
-cat >"$known_notices" <<'EOF'
-QWebEngineCertificateError is neither a QObject, nor default- and copy-constructible. You should not use it as a QML type.
-QWebEngineFullScreenRequest is neither a QObject, nor default- and copy-constructible. You should not use it as a QML type.
-QWebEngineLoadingInfo is neither a QObject, nor default- and copy-constructible. You should not use it as a QML type.
-No suitable graphics backend found
-EOF
-
 unshare --mount --net --pid --fork --mount-proc bash -s "$deb" "$work" <<'INSIDE'
 set -euo pipefail
 deb=$1
@@ -138,8 +127,9 @@ kill -0 "$app" 2>/dev/null || { cat "$work/app.err"; fail "the installed app end
 kill "$app"
 wait "$app" 2>/dev/null || true
 
-unexpected=$(grep -v -e '^qt.scenegraph.time.renderloop: ' -e '^$' "$work/app.err" | sed 's/^default: //' | grep -vxF -f "$work/notices" || true)
-[ -z "$unexpected" ] || fail "the installed app said more than WebEngine's start notices:
+# The start says nothing at all: the frame reports asked for above aside.
+unexpected=$(grep -v -e '^qt.scenegraph.time.renderloop: ' -e '^$' "$work/app.err" || true)
+[ -z "$unexpected" ] || fail "the installed app said something as it started:
 $unexpected"
 echo "the installed app started cleanly"
 INSIDE

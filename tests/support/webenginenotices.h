@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What Qt WebEngine 6.4 itself says on every start in a headless run: the
-// registration of its own QML types, and software drawing for want of
-// OpenGL. A test that fails on any warning lets exactly these pass
-// (tests/package/install_test.sh holds the same list for the installed app).
+// What Qt WebEngine 6.4 itself says in a headless run once a page shows the
+// platform: the registration of its own QML types, when PlatformSite (the one
+// file importing QtWebEngine) first loads, and software drawing for want of
+// OpenGL. A test that fails on any warning lets exactly these pass; the app's
+// start, which loads no web engine QML, is held to saying nothing at all
+// (app_process_test, tests/package/install_test.sh).
 
 #include <QString>
 #include <QStringList>

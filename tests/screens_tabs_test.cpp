@@ -300,6 +300,24 @@ TEST_F(Tabs, TheWatcherEndsWhenTheTabsLeave)
     QCoreApplication::processEvents();
     EXPECT_EQ(wifi.probes, probes);
     EXPECT_EQ(sleeper.slept.size(), sleeps);
+
+    // Stopped while a turn is on the network: the turn ends with its answer, which changes nothing, and no sleep follows.
+    set(Computer::On);
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/phone/carry")));
+    tabs.start();
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    ASSERT_TRUE(tabs.watching());
+    const int revision = tabs.revision();
+    tabs.stop();
+    EXPECT_FALSE(tabs.watching());
+    EXPECT_FALSE(tabs.idle()) << "the turn still waits on the computer";
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/phone/carry")));
+    EXPECT_TRUE(eventually([&] { return tabs.idle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sleeper.slept.size(), sleeps);
+    EXPECT_FALSE(sleeper.sleeping());
+    EXPECT_EQ(tabs.revision(), revision);
+    EXPECT_FALSE(tabs.online());
 }
 
 TEST_F(Tabs, OpeningAPlatformPageNeedsTheComputer)

@@ -523,8 +523,10 @@ TEST_F(Composer, ClosingWaitsForTheSendInFlightWithinItsBound)
         guard.watch(&window);
         const auto notes = open(u"Notes"_qs);
         notes->composer.setText(QString::fromUtf8(c.what));
+        // The log keeps the cases before this one.
+        const qsizetype posted = requests("POST", "/api/notes");
         notes->composer.keep();
-        ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1 && computer.held() == 1; }));
+        ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == posted + 1 && computer.held() == 1; }));
         ASSERT_EQ(tabs.sendsInFlight(), 1);
 
         guard.close();

@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <algorithm>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -119,9 +117,9 @@ QString TabScreen::homeTabTitle() const
 
 QString TabScreen::listTitle() const
 {
+    // A name of plus signs alone is still a name: it reads "+" as a note of that name does.
     const QString &name = pocket().name;
-    const bool nameless = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'+'; });
-    return nameless ? QStringLiteral("OrbinHaveN") : plusName(name);
+    return name.isEmpty() ? QStringLiteral("OrbinHaveN") : plusName(name);
 }
 
 int TabScreen::waitingCount() const

@@ -55,13 +55,6 @@ protected:
         return count;
     }
 
-    /** Holds back the next `times` answers on the path by `ms`. */
-    bool delay(const QString &path, int ms, int times = 1)
-    {
-        const QJsonObject body{{u"path"_qs, path}, {u"ms"_qs, ms}, {u"times"_qs, times}};
-        return !computer.control("POST", u"delay"_qs, body).contains(u"error"_qs);
-    }
-
     HouseholdComputer computer;
     MemoryStore store;
     MemoryPreferences preferences;

@@ -2,6 +2,7 @@
 // The reference household computer: it admits a phone, refuses what that phone
 // did not sign, reads what the phone sealed to a member, and keeps serving
 // after a request it cannot read.
+#include "eventually.h"
 #include "fakes.h"
 #include "home/devicekey.h"
 #include "householdcomputer.h"
@@ -18,10 +19,13 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -267,6 +271,42 @@ TEST_F(Household, MessagesTravelSealed)
     ASSERT_TRUE(call({.path = u"/api/send"_qs, .method = u"POST"_qs, .body = QJsonObject{{u"mac"_qs, mac}, {u"to"_qs, u"Ann"_qs}, {u"box"_qs, *stale}}}).ok());
     ASSERT_EQ(computer.sends().size(), 2);
     EXPECT_FALSE(computer.sends()[1][u"opened"].toBool());
+}
+
+TEST(HouseholdControls, AHoldKeyedToAQueryKeepsOnlyTheRequestsCarryingIt)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    QNetworkAccessManager network;
+    const auto ask = [&](const QString &query) {
+        return std::unique_ptr<QNetworkReply>(network.get(QNetworkRequest(QUrl(computer.door() + u"/api/directory?q="_qs + query))));
+    };
+    ASSERT_TRUE(computer.holdWhere(u"/api/directory"_qs, {{u"q"_qs, u"garden"_qs}}));
+    const auto garden = ask(u"garden"_qs);
+    const auto kitchen = ask(u"kitchen"_qs);
+
+    // The other query is answered while the held one waits.
+    ASSERT_TRUE(eventually([&] { return kitchen->isFinished(); }));
+    EXPECT_EQ(kitchen->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_FALSE(garden->isFinished());
+    // Releasing another query lets nothing go.
+    ASSERT_TRUE(computer.release(u"/api/directory"_qs, {{u"q"_qs, u"kitchen"_qs}}));
+    EXPECT_EQ(computer.held(), 1);
+    // Nor does a third garden search pass the hold.
+    const auto again = ask(u"garden"_qs);
+    ASSERT_TRUE(eventually([&] { return computer.held() == 2; }));
+
+    ASSERT_TRUE(computer.release(u"/api/directory"_qs, {{u"q"_qs, u"garden"_qs}}));
+    ASSERT_TRUE(eventually([&] { return garden->isFinished() && again->isFinished(); }));
+    EXPECT_EQ(garden->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(computer.held(), 0);
+    // Released, the hold is over.
+    const auto after = ask(u"garden"_qs);
+    EXPECT_TRUE(eventually([&] { return after->isFinished(); }));
+    EXPECT_EQ(computer.held(), 0);
+    // A query that is not an object of texts is refused.
+    EXPECT_TRUE(computer.control("POST", u"hold"_qs, {{u"path"_qs, u"/api/directory"_qs}, {u"query"_qs, 3}}).contains(u"error"_qs));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QMediaPlayer>
 
 #include <functional>
+#include <optional>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
@@ -123,11 +124,30 @@ TEST_F(ActionRender, DirectorySearchAndAsk)
     ASSERT_TRUE(press(u"Search"_qs));
     ASSERT_TRUE(eventually([&] { return shows(u"Watering plan and the seed calendar."_qs); }));
 
-    model->setQuery(u"What is for dinner?"_qs);
-    ASSERT_TRUE(press(u"Ask"_qs));
-    ASSERT_TRUE(eventually([&] { return shows(u"You  What is for dinner?"_qs); }));
-    EXPECT_FALSE(shows(askText::asking));
-    qml.screenshot(u"page-directory-asked"_qs);
+    // Ask, pressed with the computer on and off; what each text says is the Ask tests' to pin.
+    const struct {
+        const char *label;
+        bool online;
+        std::optional<QString> banner; // none: the exchange shows instead
+    } cases[] = {{"online", true, std::nullopt}, {"offline", false, askText::offline}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.online)
+            show(u"Directory"_qs, fullCopy(), false);
+        const qsizetype asked = requests(u"/api/ask"_qs);
+        model->setQuery(u"What is for dinner?"_qs);
+        ASSERT_TRUE(press(u"Ask"_qs));
+        if (c.banner) {
+            EXPECT_TRUE(shows(*c.banner));
+            EXPECT_EQ(model->banner(), *c.banner);
+        } else {
+            ASSERT_TRUE(eventually([&] { return shows(u"You  What is for dinner?"_qs); }));
+            qml.screenshot(u"page-directory-asked"_qs);
+        }
+        EXPECT_FALSE(shows(askText::asking));
+        EXPECT_EQ(shows(u"You  What is for dinner?"_qs), c.online);
+        EXPECT_EQ(requests(u"/api/ask"_qs) - asked, c.online ? 1 : 0);
+    }
 }
 
 TEST_F(ActionRender, AStoryIsReadAndAllStoriesBringsTheListBack)

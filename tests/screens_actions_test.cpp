@@ -3,12 +3,15 @@
 // computer: opening rows, reading stories, the directory search and Ask, and
 // the two place searches that replace the copy's places.
 #include "actionpage.h"
+#include "copy/pocketform.h"
 #include "outbox/ask.h"
 #include "outbox/keeponphone.h"
 #include "screens/pageactions.h"
 
 #include <QNetworkReply>
 #include <QThreadPool>
+
+#include <functional>
 
 namespace {
 
@@ -199,38 +202,111 @@ TEST_F(ActionPage, ResultsStayWhileTypingUntilTheNextSearch)
 TEST_F(ActionPage, TwoDirectorySearchesEachShowTheirOwnAnswerAsItArrives)
 {
     open(u"Directory"_qs, fullCopy(), true);
-    ASSERT_TRUE(delay(u"/api/directory"_qs, 700));
+    // The first search's answer waits; the second's comes as soon as it is ready.
+    const QJsonObject garden{{u"q"_qs, u"garden"_qs}};
+    ASSERT_TRUE(computer.holdWhere(u"/api/directory"_qs, garden));
     page->setQuery(u"garden"_qs);
     page->search();
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_EQ(page->banner(), pageText::searching);
+    EXPECT_FALSE(page->results().has_value());
     page->setQuery(u"kitchen"_qs);
     page->search();
 
     // The second answers first; the first, held back, then stands in its place.
     ASSERT_TRUE(eventually([&] { return page->results().has_value(); }));
     EXPECT_EQ(titles(*page->results()), QStringList{u"Kitchen"_qs});
+    EXPECT_TRUE(page->banner().isEmpty());
+    EXPECT_EQ(computer.held(), 1) << "the garden search is still out";
+    ASSERT_TRUE(computer.release(u"/api/directory"_qs, garden));
     ASSERT_TRUE(eventually([&] { return page->results() && titles(*page->results()) == QStringList{u"Garden"_qs}; }));
     EXPECT_TRUE(page->banner().isEmpty());
     EXPECT_EQ(requests(u"/api/directory"_qs), 2);
 }
 
-TEST_F(ActionPage, ASearchAnsweredAfterThePageClosedChangesNothing)
+// ---- An answer that comes after its page closed ------------------------------
+
+struct ClosedCase {
+    const char *label;
+    QString place;
+    bool fullCopy;
+    const char *path;
+    /** What the page starts, with the query or kind. */
+    void (*start)(RoomPageModel &page);
+    /** The copy's change once the answer is in; none when it changes nothing. */
+    std::function<bool(const Pocket &)> kept;
+};
+
+void PrintTo(const ClosedCase &c, std::ostream *out)
 {
-    open(u"Directory"_qs, fullCopy(), true);
-    ASSERT_TRUE(delay(u"/api/directory"_qs, 300));
+    *out << c.label;
+}
+
+const ClosedCase closedCases[] = {
+    // Search results are the page's own: with the page gone they go too.
+    {"DirectorySearchChangesNothing", u"Directory"_qs, true, "/api/directory",
+     [](RoomPageModel &page) {
+         page.setQuery(u"garden"_qs);
+         page.search();
+     },
+     nullptr},
+    {"AskIsStillKept", u"Directory"_qs, false, "/api/ask",
+     [](RoomPageModel &page) {
+         page.setQuery(u"Will it rain?"_qs);
+         page.ask();
+     },
+     [](const Pocket &copy) { return copy.ask.size() == 2 && copy.ask.first().content == u"Will it rain?"_qs; }},
+    {"PlaceSearchIsStillKept", u"Maps"_qs, false, "/api/maps/search",
+     [](RoomPageModel &page) {
+         page.setQuery(u"bakery"_qs);
+         page.searchPlaces();
+     },
+     [](const Pocket &copy) { return titles(copy.mapHits) == QStringList{u"Bakery Sonne"_qs, u"Corner Bakery"_qs}; }},
+    {"NearbyIsStillKept", u"Maps"_qs, false, "/api/maps/nearby", [](RoomPageModel &page) { page.nearby(u"park"_qs); },
+     [](const Pocket &copy) { return titles(copy.mapHits) == QStringList{u"Riverside Park"_qs}; }},
+};
+
+class AnswerAfterClose : public ActionPage, public ::testing::WithParamInterface<ClosedCase>
+{
+};
+
+TEST_P(AnswerAfterClose, KeepsWhatBelongsToTheCopy)
+{
+    const ClosedCase &c = GetParam();
+    const QString path = QString::fromLatin1(c.path);
+    open(c.place, c.fullCopy ? fullCopy() : emptyCopy(), true);
+    const QJsonObject before = encodePocket(copy());
     const int revision = services.tabs.revision();
-    // The search resumes in the same turn of the event loop that finishes its reply.
+    ASSERT_TRUE(computer.hold(path));
+    // The work resumes in the same turn of the event loop that finishes its reply.
     int answered = 0;
     QObject::connect(&services.network, &QNetworkAccessManager::finished, [&] { ++answered; });
-    page->setQuery(u"garden"_qs);
-    page->search();
+    c.start(*page);
+
+    // The page closes while the computer has the request.
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_EQ(requests(path), 1);
+    EXPECT_EQ(answered, 0);
+    EXPECT_EQ(services.tabs.revision(), revision);
     page.reset();
+    ASSERT_TRUE(computer.release(path));
     ASSERT_TRUE(eventually([&] { return answered == 1; }));
-    // The answer is read on a worker; the search ends once that reading is back.
+    // The answer is read on a worker; the work ends once that reading is back.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    EXPECT_EQ(services.tabs.revision(), revision);
-    EXPECT_EQ(copy().directory.size(), fullCopy().directory.size());
+
+    if (c.kept) {
+        ASSERT_TRUE(eventually([&] { return c.kept(copy()); }));
+        EXPECT_EQ(services.tabs.revision(), revision + 1);
+    } else {
+        EXPECT_EQ(services.tabs.revision(), revision);
+        EXPECT_EQ(copy().directory.size(), fullCopy().directory.size());
+        EXPECT_EQ(encodePocket(copy()), before);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, AnswerAfterClose, ::testing::ValuesIn(closedCases),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 // ---- Directory: Ask --------------------------------------------------------
 
@@ -292,17 +368,6 @@ TEST_P(DirectoryAsk, KeepsTheExchangeInTheOpenCopy)
 
 INSTANTIATE_TEST_SUITE_P(Questions, DirectoryAsk, ::testing::ValuesIn(askCases),
                          [](const auto &info) { return std::string(info.param.label); });
-
-TEST_F(ActionPage, AnAnswerArrivingAfterThePageClosedIsStillKept)
-{
-    open(u"Directory"_qs, emptyCopy(), true);
-    ASSERT_TRUE(delay(u"/api/ask"_qs, 300));
-    page->setQuery(u"Will it rain?"_qs);
-    page->ask();
-    page.reset();
-    ASSERT_TRUE(eventually([&] { return copy().ask.size() == 2; }));
-    EXPECT_EQ(copy().ask.first().content, u"Will it rain?"_qs);
-}
 
 // ---- Maps: Search places and the kinds nearby -------------------------------
 
@@ -387,13 +452,16 @@ TEST_F(ActionPage, PlacesFoundOpenOnThePlatform)
 TEST_F(ActionPage, PlacesGoIntoTheCopyAsItIsWhenTheyArrive)
 {
     open(u"Maps"_qs, emptyCopy(), true);
-    ASSERT_TRUE(delay(u"/api/maps/search"_qs, 500));
+    ASSERT_TRUE(computer.hold(u"/api/maps/search"_qs));
     page->setQuery(u"bakery"_qs);
     page->searchPlaces();
     // A note kept while the search runs.
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
     auto kept = keepOnPhone(copy(), u"Notes"_qs, {}, u"buy bread"_qs, {});
     ASSERT_TRUE(kept.has_value());
     services.tabs.save(std::move(*kept));
+    EXPECT_TRUE(copy().mapHits.isEmpty());
+    ASSERT_TRUE(computer.release(u"/api/maps/search"_qs));
 
     ASSERT_TRUE(eventually([&] { return !copy().mapHits.isEmpty(); }));
     EXPECT_EQ(titles(copy().mapHits), (QStringList{u"Bakery Sonne"_qs, u"Corner Bakery"_qs}));
@@ -410,25 +478,20 @@ TEST_F(ActionPage, TwoPlaceSearchesInFlightEachWriteTheirOwnOutcome)
         if (saved.isEmpty() || saved.last() != titles(copy().mapHits))
             saved.append(titles(copy().mapHits));
     });
-    ASSERT_TRUE(delay(u"/api/maps/search"_qs, 700));
+    ASSERT_TRUE(computer.hold(u"/api/maps/search"_qs));
     page->setQuery(u"bakery"_qs);
     page->searchPlaces();
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
     page->nearby(u"park"_qs);
 
+    // The nearby search, started second, saves first; the held place search after it.
+    ASSERT_TRUE(eventually([&] { return saved.size() == 1; }));
+    EXPECT_EQ(saved.at(0), QStringList{u"Riverside Park"_qs});
+    ASSERT_TRUE(computer.release(u"/api/maps/search"_qs));
     ASSERT_TRUE(eventually([&] { return saved.size() == 2; }));
     EXPECT_EQ(saved.at(0), QStringList{u"Riverside Park"_qs});
     EXPECT_EQ(saved.at(1), (QStringList{u"Bakery Sonne"_qs, u"Corner Bakery"_qs}));
     EXPECT_EQ(titles(copy().mapHits), saved.at(1));
-}
-
-TEST_F(ActionPage, PlacesFoundAfterThePageClosedAreStillKept)
-{
-    open(u"Maps"_qs, emptyCopy(), true);
-    ASSERT_TRUE(delay(u"/api/maps/nearby"_qs, 300));
-    page->nearby(u"park"_qs);
-    page.reset();
-    ASSERT_TRUE(eventually([&] { return !copy().mapHits.isEmpty(); }));
-    EXPECT_EQ(titles(copy().mapHits), QStringList{u"Riverside Park"_qs});
 }
 
 TEST(MapKinds, SevenButtonsInOrderWithTheirLabels)

@@ -74,27 +74,47 @@ struct ShownFields {
     QString textLabel; // empty: no composer
 };
 
+/** What each page's composer shows as it opens: its fields, their labels and their first values, drawn and in its model. */
 TEST_F(ComposerRender, EachPageShowsItsFields)
 {
     const ShownFields cases[] = {
         {u"Messages"_qs, true, false, u"Message"_qs},
         {u"Notes"_qs, false, false, u"Note"_qs},
         {u"Files"_qs, true, true, u"Text"_qs},
+        // A name no page has shows the Files page, composer and all.
+        {u"Attic"_qs, true, true, u"Text"_qs},
         {u"People"_qs, false, false, QString()},
+        {u"Directory"_qs, false, false, QString()},
         {u"Maps"_qs, false, false, QString()},
+        {u"Radio"_qs, false, false, QString()},
     };
     for (const ShownFields &c : cases) {
         SCOPED_TRACE(c.place.toStdString());
         show(c.place);
+        auto *inset = ui.find<QQuickItem>("bottomInset");
+        ASSERT_NE(inset, nullptr);
+        auto *composer = inset->property("composer").value<PageComposer *>();
+        ASSERT_NE(composer, nullptr);
+        EXPECT_EQ(composer->shown(), !c.textLabel.isEmpty());
+        EXPECT_EQ(composer->showsTo(), c.to);
+        EXPECT_EQ(composer->showsFileName(), c.fileName);
+        EXPECT_EQ(composer->textLabel(), c.textLabel);
+        EXPECT_EQ(composer->fileName(), u"note.txt");
+        EXPECT_TRUE(composer->to().isEmpty());
+        EXPECT_TRUE(composer->text().isEmpty());
+
         EXPECT_EQ(shows(u"To"_qs), c.to);
         EXPECT_EQ(shows(u"File name"_qs), c.fileName);
         for (const QString &label : {u"Message"_qs, u"Note"_qs, u"Text"_qs})
             EXPECT_EQ(shows(label), label == c.textLabel) << label.toStdString();
         EXPECT_EQ(shows(u"Keep on this phone"_qs), !c.textLabel.isEmpty());
         EXPECT_FALSE(shows(u"Accept the new key"_qs));
+        if (c.to)
+            EXPECT_TRUE(ui.named(u"To"_qs)->property("text").toString().isEmpty());
         if (c.fileName)
             EXPECT_EQ(ui.named(u"File name"_qs)->property("text").toString(), u"note.txt");
         if (!c.textLabel.isEmpty()) {
+            EXPECT_TRUE(ui.named(c.textLabel)->property("text").toString().isEmpty());
             // The button spans the composer's width inside its 12-point margins.
             QQuickItem *keep = ui.named(u"Keep on this phone"_qs);
             EXPECT_EQ(keep->width(), ui.window->width() - 24);

@@ -160,39 +160,6 @@ TEST(ComposerTexts, OutcomeOfASend)
     EXPECT_EQ(sendOutcome({waiting, waiting, flagged}), u"That device's key changed. Accept it only if you expected that.");
 }
 
-struct FieldsCase {
-    QString place;
-    bool composer;
-    bool to;
-    bool fileName;
-    QString textLabel;
-};
-
-TEST_F(Composer, EachPageShowsItsFields)
-{
-    const FieldsCase cases[] = {
-        {u"Messages"_qs, true, true, false, u"Message"_qs},
-        {u"Notes"_qs, true, false, false, u"Note"_qs},
-        {u"Files"_qs, true, true, true, u"Text"_qs},
-        // A name no page has shows the Files page, composer and all.
-        {u"Attic"_qs, true, true, true, u"Text"_qs},
-        {u"People"_qs, false, false, false, QString()},
-        {u"Directory"_qs, false, false, false, QString()},
-        {u"Radio"_qs, false, false, false, QString()},
-    };
-    for (const FieldsCase &c : cases) {
-        SCOPED_TRACE(c.place.toStdString());
-        const auto page = open(c.place);
-        EXPECT_EQ(page->composer.shown(), c.composer);
-        EXPECT_EQ(page->composer.showsTo(), c.to);
-        EXPECT_EQ(page->composer.showsFileName(), c.fileName);
-        EXPECT_EQ(page->composer.textLabel(), c.textLabel);
-        EXPECT_EQ(page->composer.fileName(), u"note.txt");
-        EXPECT_TRUE(page->composer.to().isEmpty());
-        EXPECT_TRUE(page->composer.text().isEmpty());
-    }
-}
-
 struct RefusedCase {
     QString place;
     QString to;
@@ -390,7 +357,8 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
     start.outbox = {flaggedFor(u"bo"_qs)};
     tabs.save(start);
     home.setOnline(true);
-    ASSERT_TRUE(computer.delay(QStringLiteral("/api/notes"), 1000));
+    // The computer keeps each note's answer until the test lets it go.
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/notes")));
     const auto notes = open(u"Notes"_qs);
     const auto messages = open(u"Messages"_qs);
     const auto keep = [&](const QString &text) {
@@ -402,7 +370,10 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
     // second note and accepts bo's new key (with the computer gone for a
     // moment, so neither starts a send of its own), and a question is answered.
     keep(u"first note"_qs);
-    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1; }));
+    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1 && computer.held() == 1; }));
+    EXPECT_EQ(notes->composer.sendsInFlight(), 1);
+    EXPECT_EQ(countJson(computer.notes(), u"first note"_qs), 0) << "the computer has not taken it yet";
+    EXPECT_EQ(copy().outbox.size(), 2);
     home.setOnline(false);
     keep(u"second note"_qs);
     messages->composer.acceptKey();
@@ -412,6 +383,8 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
     tabs.save(asked);
     home.setOnline(true);
     EXPECT_EQ(notes->composer.sendsInFlight(), 1);
+    EXPECT_EQ(computer.held(), 1) << "all of that happened while the first note was out";
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/notes")));
 
     ASSERT_TRUE(settled({notes.get()}));
     EXPECT_EQ(notes->model.banner(), u"2 still waiting on this phone.");
@@ -430,10 +403,14 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
 
     // Two more keeps, the second while the first one's send is still out:
     // the sends overlap, yet each item reaches the computer once.
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/notes")));
     keep(u"third note"_qs);
-    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 2; }));
+    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 2 && computer.held() == 1; }));
+    EXPECT_EQ(notes->composer.sendsInFlight(), 1);
     keep(u"fourth note"_qs);
     EXPECT_EQ(notes->composer.sendsInFlight(), 2);
+    EXPECT_EQ(computer.held(), 1);
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/notes")));
     ASSERT_TRUE(settled({notes.get()}));
     EXPECT_EQ(notes->model.banner(), u"Sent.");
     EXPECT_TRUE(copy().outbox.isEmpty());
@@ -464,12 +441,18 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
 TEST_F(Composer, ASendOutlivesItsPage)
 {
     home.setOnline(true);
-    ASSERT_TRUE(computer.delay(QStringLiteral("/api/notes"), 800));
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/notes")));
     auto notes = open(u"Notes"_qs);
     notes->composer.setText(u"left in a hurry"_qs);
     notes->composer.keep();
-    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1; }));
+    // The page goes while the computer still has the note.
+    ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1 && computer.held() == 1; }));
+    EXPECT_EQ(notes->composer.sendsInFlight(), 1);
+    EXPECT_EQ(tabs.sendsInFlight(), 1);
+    ASSERT_EQ(copy().outbox.size(), 1);
+    EXPECT_EQ(copy().notes.first().time, u"on this phone");
     notes.reset();
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/notes")));
 
     // The computer's copy of the note replaces the one marked "on this phone" once the send has saved.
     ASSERT_TRUE(eventually([&] { return countText(copy().notes, u"left in a hurry"_qs) == 1 && copy().notes.first().time != u"on this phone"; }));
@@ -493,7 +476,7 @@ TEST_F(Composer, WhatTheComputerTookIsSealedOutOfTheOutboxBeforeTheRefresh)
     home.setOnline(true);
     // The refresh after the send is held at its first request: a close, a
     // stop or a crash now must find the note out of the sealed outbox.
-    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 8000));
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/phone/carry")));
     const auto notes = open(u"Notes"_qs);
     notes->composer.setText(u"sent before the refresh"_qs);
     notes->composer.keep();
@@ -512,7 +495,9 @@ TEST_F(Composer, WhatTheComputerTookIsSealedOutOfTheOutboxBeforeTheRefresh)
     EXPECT_EQ(sealed->notes.first().text, u"sent before the refresh");
     EXPECT_EQ(sealed->notes.first().time, u"on this phone");
     EXPECT_FALSE(answered(computer.log(), "GET", "/api/phone/carry")) << "the refresh was still held";
+    EXPECT_EQ(computer.held(), 1);
 
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/phone/carry")));
     ASSERT_TRUE(settled({notes.get()}));
     EXPECT_EQ(notes->model.banner(), u"Sent.");
     EXPECT_EQ(requests("POST", "/api/notes"), 1);
@@ -525,21 +510,23 @@ TEST_F(Composer, ClosingWaitsForTheSendInFlightWithinItsBound)
         std::chrono::milliseconds bound;
         bool sentBeforeClosing;
     };
-    // The computer holds the note's answer for 1.5 s; the window waits for it, or for the bound when that is shorter.
+    // The computer holds the note's answer: the window waits for it, or for the bound when that ends first.
     const Case cases[] = {{"the send ends first", std::chrono::seconds(20), true}, {"the bound ends first", std::chrono::milliseconds(200), false}};
     home.setOnline(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(computer.reset());
-        ASSERT_TRUE(computer.delay(QStringLiteral("/api/notes"), 1500));
+        ASSERT_TRUE(computer.hold(QStringLiteral("/api/notes")));
         QWindow window;
         window.show();
         CloseGuard guard(tabs, c.bound);
         guard.watch(&window);
         const auto notes = open(u"Notes"_qs);
         notes->composer.setText(QString::fromUtf8(c.what));
+        // The log keeps the cases before this one.
+        const qsizetype posted = requests("POST", "/api/notes");
         notes->composer.keep();
-        ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == 1; }));
+        ASSERT_TRUE(eventually([&] { return requests("POST", "/api/notes") == posted + 1 && computer.held() == 1; }));
         ASSERT_EQ(tabs.sendsInFlight(), 1);
 
         guard.close();
@@ -547,8 +534,14 @@ TEST_F(Composer, ClosingWaitsForTheSendInFlightWithinItsBound)
         EXPECT_EQ(tabs.closingNote(), u"Finishing the send to the computer before closing.");
         EXPECT_FALSE(tabs.watching());
 
+        // The computer answers before the window closes, or only once the bound has closed it.
+        if (c.sentBeforeClosing)
+            ASSERT_TRUE(computer.release(QStringLiteral("/api/notes")));
         ASSERT_TRUE(eventually([&] { return !window.isVisible(); }));
+        EXPECT_EQ(computer.held(), c.sentBeforeClosing ? 0 : 1);
         EXPECT_EQ(copy().outbox.isEmpty(), c.sentBeforeClosing);
+        if (!c.sentBeforeClosing)
+            ASSERT_TRUE(computer.release(QStringLiteral("/api/notes")));
         ASSERT_TRUE(settled({notes.get()}));
         EXPECT_EQ(countJson(computer.notes(), QString::fromUtf8(c.what)), 1);
         tabs.close(false);

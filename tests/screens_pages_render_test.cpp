@@ -145,31 +145,25 @@ const RenderCase renderCases[] = {
     {u"Files"_qs, u"\u2068plan.txt\u2069 is waiting on this phone."_qs, u"No files in this copy yet."_qs},
 };
 
-TEST_F(PageRender, EveryPageOnAFullCopy)
+/** Every page on a full and on an empty copy, with the computer on and off: its text for the copy, every shown text named. */
+TEST_F(PageRender, EveryPageDraws)
 {
-    home.setPocket(fullCopy());
-    for (const RenderCase &c : renderCases) {
-        SCOPED_TRACE(c.place.toStdString());
-        show(c.place);
-        const QStringList shown = texts();
-        EXPECT_TRUE(shown.contains(c.place)) << shown.join(u'|').toStdString();
-        EXPECT_TRUE(shown.contains(c.fullText)) << shown.join(u'|').toStdString();
-        EXPECT_FALSE(shown.contains(c.emptyText));
-        EXPECT_FALSE(item("emptySection")->isVisible());
-        expectAccessibleNames(page);
-    }
-}
-
-TEST_F(PageRender, EveryPageOnAnEmptyCopy)
-{
-    home.setPocket(emptyCopy());
-    for (const RenderCase &c : renderCases) {
-        SCOPED_TRACE(c.place.toStdString());
-        show(c.place);
-        const QStringList shown = texts();
-        EXPECT_TRUE(shown.contains(c.emptyText)) << shown.join(u'|').toStdString();
-        EXPECT_FALSE(shown.contains(c.fullText));
-        EXPECT_EQ(item("emptySection")->isVisible(), c.place != u"Radio"_qs);
+    for (const bool online : {false, true}) {
+        for (const bool full : {true, false}) {
+            home.setPocket(full ? fullCopy() : emptyCopy());
+            home.setOnline(online);
+            for (const RenderCase &c : renderCases) {
+                SCOPED_TRACE((c.place + (full ? u" full"_qs : u" empty"_qs) + (online ? u" online"_qs : u" offline"_qs)).toStdString());
+                show(c.place);
+                const QStringList shown = texts();
+                EXPECT_TRUE(shown.contains(c.place)) << shown.join(u'|').toStdString();
+                EXPECT_EQ(shown.contains(c.fullText), full) << shown.join(u'|').toStdString();
+                EXPECT_EQ(shown.contains(c.emptyText), !full) << shown.join(u'|').toStdString();
+                // Radio has no list, so no empty section: its station line says it all.
+                EXPECT_EQ(item("emptySection")->isVisible(), !full && c.place != u"Radio"_qs);
+                expectAccessibleNames(page);
+            }
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QMediaPlayer>
 
+#include <optional>
+
 namespace {
 
 /** A player that has really started: playing, and its position moving. */
@@ -97,27 +99,40 @@ TEST_F(Players, TheyEndWithThePage)
     EXPECT_TRUE(radio.isNull());
 }
 
-/** Whatever the reason, these film taps make no player. */
-TEST_F(Players, NoFilmPlayerWhenTheComputerIsOffOrTheFilmHasNoId)
+/** Whatever the reason, these taps make no player and ask nothing of the computer. */
+TEST_F(Players, NoPlayerWhenTheComputerIsOffOrTheFilmHasNoId)
 {
     const struct {
         const char *label;
+        QString place;
         bool online;
-        int row;
-        QString banner;
+        /** The film row tapped; none for the radio's Play. */
+        std::optional<int> row;
+        /** The banner afterwards; none where the page leaves it as it was. */
+        std::optional<QString> banner;
     } cases[] = {
-        {"offline", false, 0, pageText::filmsOffline},
-        {"film without an id", true, 2, pageText::filmsOffline},
+        {"film offline", u"Movies"_qs, false, 0, pageText::filmsOffline},
+        {"film without an id", u"Movies"_qs, true, 2, pageText::filmsOffline},
+        {"radio offline", u"Radio"_qs, false, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        open(u"Movies"_qs, filmsCopy(), c.online);
-        page->tapRow(c.row);
+        open(c.place, filmsCopy(), c.online);
+        page->setBanner(u"Earlier."_qs);
+        if (c.row)
+            page->tapRow(*c.row);
+        else
+            page->toggleRadio();
         EXPECT_EQ(page->players()->filmPlayer(), nullptr);
         EXPECT_TRUE(page->players()->movie().isEmpty());
-        EXPECT_EQ(page->banner(), c.banner);
+        EXPECT_EQ(page->players()->radioPlayer(), nullptr);
+        EXPECT_FALSE(page->players()->radioOn());
+        EXPECT_EQ(page->players()->radioTitle(), u"Play"_qs);
+        EXPECT_EQ(page->banner(), c.banner.value_or(u"Earlier."_qs));
     }
     EXPECT_EQ(requests(u"/api/movies/stream/harbour-lights"_qs), 0);
+    EXPECT_EQ(requests(u"/api/radio/stream"_qs), 0);
+    EXPECT_EQ(computer.log().size(), 0);
 }
 
 TEST(PagePlayerAddresses, AnAddressThatIsNotValidPlaysNothing)
@@ -133,15 +148,6 @@ TEST(PagePlayerAddresses, AnAddressThatIsNotValidPlaysNothing)
         EXPECT_EQ(players.radioPlayer(), nullptr);
         EXPECT_FALSE(players.radioOn());
     }
-}
-
-TEST_F(Players, RadioPlayWaitsForTheComputer)
-{
-    open(u"Radio"_qs, filmsCopy(), false);
-    page->toggleRadio();
-    EXPECT_EQ(page->players()->radioPlayer(), nullptr);
-    EXPECT_FALSE(page->players()->radioOn());
-    EXPECT_EQ(requests(u"/api/radio/stream"_qs), 0);
 }
 
 TEST(PlayableUrl, OnlyAbsoluteWebAddressesWithAHost)

@@ -12,6 +12,8 @@
 #include "memorypreferences.h"
 #include "memorystore.h"
 
+#include <QJsonObject>
+
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,17 @@ protected:
         screen.setName(QStringLiteral("Kitchen Pad"));
         screen.setPass(QStringLiteral("a long passcode"));
         screen.setAgain(QStringLiteral("a long passcode"));
+    }
+
+    /** Requests to this method and path, by the computer's log. */
+    qsizetype requests(const char *method, const char *path)
+    {
+        qsizetype count = 0;
+        for (const auto &entry : computer.log()) {
+            const QJsonObject request = entry.toObject();
+            count += request.value(u"method").toString() == QLatin1String(method) && request.value(u"path").toString() == QLatin1String(path);
+        }
+        return count;
     }
 
     HouseholdComputer computer;
@@ -149,9 +162,19 @@ TEST_F(Setup, AdmissionHandsTheCopyToTheHomeOnline)
     searchAndWait();
     fillForm();
 
+    // The computer keeps the join waiting, so that the presses below come while it is out.
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/join")));
     screen.admitPhone();
     screen.admitPhone(); // a second press while admitting does nothing
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_TRUE(screen.busy());
+    screen.admitPhone(); // nor does one while the computer has the join
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/join")));
     ASSERT_TRUE(eventually([&] { return home.screen() == PhoneHome::Screen::Tabs; }));
+    home.sealQueue().waitUntilSettled();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests("POST", "/api/join"), 1);
+    EXPECT_EQ(requests("POST", "/api/phone/setup"), 1);
 
     EXPECT_TRUE(home.online());
     EXPECT_TRUE(home.locked());

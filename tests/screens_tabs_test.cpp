@@ -6,6 +6,7 @@
 #include "link/findcomputer.h"
 #include "outbox/keeponphone.h"
 #include "outbox/outboxgate.h"
+#include "screens/pagerows.h"
 #include "screens/tabscreen.h"
 
 #include "eventually.h"
@@ -128,6 +129,8 @@ TEST_F(Tabs, TheWatcherFollowsTheComputer)
 {
     struct Step {
         Computer computer;
+        /** A note kept before the turn; empty for none. */
+        QString keep;
         bool online;
         QString status;
         bool refreshes;
@@ -136,13 +139,14 @@ TEST_F(Tabs, TheWatcherFollowsTheComputer)
     const QString platform = QStringLiteral("Platform on this phone");
     const QString off = QStringLiteral("Computer off · copy on this phone");
     const Step steps[] = {
-        {Computer::Off, false, off, false, 20s},      // Opening → Offline
-        {Computer::Off, false, off, false, 20s},      // Offline stays, status unchanged
-        {Computer::On, true, platform, true, 12s},    // Offline → Online after the refresh
-        {Computer::On, true, platform, false, 12s},   // the same computer within a minute: nothing done
-        {Computer::Silent, false, off, false, 20s},   // Online → Offline
-        {Computer::On, true, platform, true, 12s},
-        {Computer::Off, false, off, false, 20s},
+        {Computer::Off, {}, false, off, false, 20s},    // Opening → Offline
+        // Offline stays, status unchanged: the note now waiting would show in a status written anew.
+        {Computer::Off, QStringLiteral("bread"), false, off, false, 20s},
+        {Computer::On, {}, true, platform, true, 12s},  // Offline → Online after the refresh, the note sent
+        {Computer::On, {}, true, platform, false, 12s}, // the same computer within a minute: nothing done
+        {Computer::Silent, {}, false, off, false, 20s}, // Online → Offline
+        {Computer::On, {}, true, platform, true, 12s},
+        {Computer::Off, {}, false, off, false, 20s},
     };
     EXPECT_EQ(tabs.status(), u"Opening the copy on this phone");
 
@@ -151,6 +155,8 @@ TEST_F(Tabs, TheWatcherFollowsTheComputer)
     for (const Step &step : steps) {
         SCOPED_TRACE(index++);
         set(step.computer);
+        if (!step.keep.isEmpty())
+            keepNote(step.keep);
         const qsizetype before = carries();
         if (!started) {
             startWatcher();
@@ -163,6 +169,7 @@ TEST_F(Tabs, TheWatcherFollowsTheComputer)
         EXPECT_EQ(carries() - before, step.refreshes ? 1 : 0);
         EXPECT_EQ(sleeper.slept.last(), step.sleepsAfter);
     }
+    EXPECT_EQ(notesOnComputer(QStringLiteral("bread")), 1);
 }
 
 TEST_F(Tabs, StatusCountsWhatWaits)
@@ -196,12 +203,18 @@ TEST_F(Tabs, RefreshesAtMostOnceAMinuteWhileNothingWaits)
 TEST_F(Tabs, ANoteKeptDuringAWatcherRefreshSurvivesAndGoesOutNext)
 {
     set(Computer::On);
-    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 800));
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/phone/carry")));
     tabs.start();
     // The first turn is waiting on the carry when the user keeps a note.
-    ASSERT_TRUE(eventually([&] { return carries() == 1; }));
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_EQ(carries(), 1);
+    EXPECT_FALSE(sleeper.sleeping());
+    EXPECT_FALSE(tabs.online()) << "the watcher sets online only once its refresh is saved";
+    const int revision = tabs.revision();
     keepNote(QStringLiteral("milk and eggs"));
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/phone/carry")));
     ASSERT_TRUE(eventually([&] { return sleeper.sleeping(); }));
+    EXPECT_EQ(tabs.revision(), revision + 1) << "only the keep saved";
 
     // The refreshed copy came from an older snapshot: dropped, the note kept.
     ASSERT_EQ(home.pocket()->outbox.size(), 1);
@@ -219,12 +232,17 @@ TEST_F(Tabs, ANoteKeptDuringAWatcherRefreshSurvivesAndGoesOutNext)
 TEST_F(Tabs, ANoteKeptDuringTheUsersLookSurvives)
 {
     set(Computer::On);
-    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 800));
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/phone/carry")));
     tabs.look();
     EXPECT_EQ(tabs.status(), u"Looking on this Wi-Fi");
     EXPECT_EQ(tabs.lookTitle(), u"Looking…");
-    ASSERT_TRUE(eventually([&] { return tabs.online(); }));
+    // The look has found the computer and waits on its refresh when the user keeps a note.
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_TRUE(tabs.online());
+    EXPECT_TRUE(tabs.busy());
+    EXPECT_TRUE(home.pocket()->outbox.isEmpty());
     keepNote(QStringLiteral("call the plumber"));
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/phone/carry")));
     ASSERT_TRUE(eventually([&] { return !tabs.busy(); }));
 
     ASSERT_EQ(home.pocket()->outbox.size(), 1);
@@ -242,12 +260,22 @@ TEST_F(Tabs, TheUsersLookWinsOverAWatcherTurnInFlight)
     set(Computer::Off);
     startWatcher();
     set(Computer::On);
-    ASSERT_TRUE(computer.delay(QStringLiteral("/api/phone/carry"), 800));
+    // Only the watcher's refresh is held: the look's own goes through.
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/phone/carry"), 1));
     sleeper.wake();
     // The watcher is on the network when the user presses the button.
-    ASSERT_TRUE(eventually([&] { return carries() == 1; }));
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    EXPECT_EQ(carries(), 1);
+    EXPECT_FALSE(sleeper.sleeping());
+    EXPECT_FALSE(tabs.online());
     const int revision = tabs.revision();
     tabs.look();
+    // The look ends first, its refresh saved; then the watcher's answer comes, too late to stand.
+    ASSERT_TRUE(eventually([&] { return !tabs.busy(); }));
+    EXPECT_EQ(carries(), 2);
+    EXPECT_EQ(tabs.revision(), revision + 2);
+    EXPECT_FALSE(sleeper.sleeping()) << "the watcher still waits on its refresh";
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/phone/carry")));
     ASSERT_TRUE(eventually([&] { return !tabs.busy() && sleeper.sleeping(); }));
 
     // One raise for the look, one for its save: the watcher's refresh did not stand.
@@ -260,12 +288,36 @@ TEST_F(Tabs, TheWatcherEndsWhenTheTabsLeave)
 {
     set(Computer::Off);
     startWatcher();
+    ASSERT_TRUE(tabs.watching());
+    ASSERT_FALSE(tabs.idle());
     tabs.stop();
     const qsizetype probes = wifi.probes;
+    const qsizetype sleeps = sleeper.slept.size();
     ASSERT_TRUE(eventually([&] { return !sleeper.sleeping(); }));
     EXPECT_FALSE(tabs.watching());
+    // The watcher's loop has returned, not only been let go of.
+    EXPECT_TRUE(eventually([&] { return tabs.idle(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(wifi.probes, probes);
+    EXPECT_EQ(sleeper.slept.size(), sleeps);
+
+    // Stopped while a turn is on the network: the turn ends with its answer, which changes nothing, and no sleep follows.
+    set(Computer::On);
+    ASSERT_TRUE(computer.hold(QStringLiteral("/api/phone/carry")));
+    tabs.start();
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    ASSERT_TRUE(tabs.watching());
+    const int revision = tabs.revision();
+    tabs.stop();
+    EXPECT_FALSE(tabs.watching());
+    EXPECT_FALSE(tabs.idle()) << "the turn still waits on the computer";
+    ASSERT_TRUE(computer.release(QStringLiteral("/api/phone/carry")));
+    EXPECT_TRUE(eventually([&] { return tabs.idle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sleeper.slept.size(), sleeps);
+    EXPECT_FALSE(sleeper.sleeping());
+    EXPECT_EQ(tabs.revision(), revision);
+    EXPECT_FALSE(tabs.online());
 }
 
 TEST_F(Tabs, OpeningAPlatformPageNeedsTheComputer)
@@ -299,13 +351,17 @@ TEST_F(Tabs, TheListTitleTakesTheNameWithOnePlus)
         {QStringLiteral("+ann"), QStringLiteral("+\u2068ann\u2069")},
         {QStringLiteral("a+n+n"), QStringLiteral("+\u2068ann\u2069")},
         {QString(), QStringLiteral("OrbinHaveN")},
-        {QStringLiteral("++"), QStringLiteral("OrbinHaveN")},
+        // Not empty: the plus alone, as a note's name of plus signs reads.
+        {QStringLiteral("++"), QStringLiteral("+\u2068\u2069")},
     };
     for (const auto &[name, title] : cases) {
         Pocket pocket = *home.pocket();
         pocket.name = name;
         tabs.save(pocket);
         EXPECT_EQ(tabs.listTitle(), title) << name.toStdString();
+        // The title follows the rows' rule for a name, where the name is not empty.
+        if (!name.isEmpty())
+            EXPECT_EQ(tabs.listTitle(), noteHeading({.name = name})) << name.toStdString();
     }
 }
 

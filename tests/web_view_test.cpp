@@ -174,6 +174,8 @@ TEST_F(PlatformView, SecureLinkLandsOnThePlainPlatformPortWithoutThePanel)
     ASSERT_NO_FATAL_FAILURE(show(computer->door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer->door() + u"/directory"_qs)) << url().toStdString();
 
+    // A build link, clicked even though it is hidden, is refused: the view stays where it was.
+    inPage(uR"(document.querySelector('a[href="/build/"]').click(); true)"_qs);
     // The page's link goes to https on 4780 of the address it was opened on.
     const QString secureLink = inPage(uR"(document.querySelector('a[href$="/calendar"]').href)"_qs).toString();
     ASSERT_TRUE(secureLink.startsWith(u"https://") && secureLink.contains(u":4780/calendar")) << secureLink.toStdString();
@@ -191,6 +193,7 @@ TEST_F(PlatformView, SecureLinkLandsOnThePlainPlatformPortWithoutThePanel)
     EXPECT_EQ(askedFor(u"/calendar"_qs), 1);
     // The cancelled secure navigation and the refused build links load nothing.
     EXPECT_EQ(askedFor(u"/build/"_qs), 0);
+    EXPECT_EQ(askedFor(u"/directory"_qs), 1) << "the page the build link was on was not left";
 }
 
 TEST_F(PlatformView, BuildLinksAndNewWindowsStayInThisView)
@@ -210,8 +213,15 @@ TEST_F(PlatformView, BuildLinksAndNewWindowsStayInThisView)
     inPage(uR"(window.open('/build/editor', '_blank'); true)"_qs);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     ASSERT_TRUE(settledOn(computer.door() + u"/buildings"_qs));
-    for (const QJsonValue &entry : computer.log())
+    // A page asked for after it, once shown, says that whatever the refused window would have loaded has come by now.
+    inPage(uR"(window.open('/calendar', '_blank'); true)"_qs);
+    ASSERT_TRUE(settledOn(computer.door() + u"/calendar"_qs)) << url().toStdString();
+    QStringList asked;
+    for (const QJsonValue &entry : computer.log()) {
+        asked.append(entry.toObject().value(u"path").toString());
         EXPECT_FALSE(entry.toObject().value(u"path").toString().startsWith(u"/build/")) << entry.toObject().value(u"path").toString().toStdString();
+    }
+    EXPECT_EQ(asked.count(u"/calendar"_qs), 1) << asked.join(u' ').toStdString();
 }
 
 TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
@@ -235,7 +245,11 @@ TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
     // Still off: trying again loads again and fails again.
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_EQ(site->property("attempt").toInt(), 1);
+    // The press takes the panel away at once; the failure that follows brings it back.
+    EXPECT_FALSE(failed());
+    EXPECT_FALSE(panel->isVisible());
     ASSERT_TRUE(eventually([&] { return failed(); }));
+    EXPECT_TRUE(panel->isVisible());
 
     // The computer is back on the same port; the same page now opens.
     const QString port = QString::number(QUrl(door).port());

@@ -90,10 +90,29 @@ public:
         return post(QStringLiteral("silent"), path.isEmpty() ? QJsonObject{} : QJsonObject{{QStringLiteral("path"), path}});
     }
     bool reset() { return post(QStringLiteral("reset"), {}); }
-    /** Requests to path wait, unanswered, until release (or reset). */
-    bool hold(const QString &path) { return post(QStringLiteral("hold"), {{QStringLiteral("path"), path}}); }
-    /** Answers the requests held under path and ends its hold; false when the control failed. */
-    bool release(const QString &path) { return post(QStringLiteral("release"), {{QStringLiteral("path"), path}}); }
+    /** Requests to path wait, unanswered, until release (or reset); with times >= 0, only the next that many. */
+    bool hold(const QString &path, int times = -1) { return holdWhere(path, {}, times); }
+    /** Like hold, for only the requests to path whose query carries every item of query ({"q": "garden"}). */
+    bool holdWhere(const QString &path, const QJsonObject &query, int times = -1)
+    {
+        QJsonObject body{{QStringLiteral("path"), path}};
+        if (!query.isEmpty())
+            body.insert(QStringLiteral("query"), query);
+        if (times >= 0)
+            body.insert(QStringLiteral("times"), times);
+        return post(QStringLiteral("hold"), body);
+    }
+    /**
+     * Answers the requests held under path (with query items, only those
+     * carrying them) and ends its hold; false when the control failed.
+     */
+    bool release(const QString &path, const QJsonObject &query = {})
+    {
+        QJsonObject body{{QStringLiteral("path"), path}};
+        if (!query.isEmpty())
+            body.insert(QStringLiteral("query"), query);
+        return post(QStringLiteral("release"), body);
+    }
     /** How many requests wait on a hold. */
     int held() { return control("GET", QStringLiteral("held")).value(QStringLiteral("waiting")).toInt(-1); }
 

@@ -12,6 +12,24 @@ HttpResponse done()
     return HttpResponse::json(200, {{u"ok"_qs, u"yes"_qs}});
 }
 
+/** The "query" object's items, each value a text; none when it is absent, nothing when it is not readable. */
+std::optional<Faults::QueryItems> queryOf(const QJsonObject &body)
+{
+    Faults::QueryItems items;
+    const QJsonValue query = body.value(u"query");
+    if (query.isUndefined())
+        return items;
+    if (!query.isObject())
+        return std::nullopt;
+    const QJsonObject object = query.toObject();
+    for (auto item = object.begin(); item != object.end(); ++item) {
+        if (!item.value().isString())
+            return std::nullopt;
+        items.append({item.key(), item.value().toString()});
+    }
+    return items;
+}
+
 /** "times" when given, else until reset. */
 int timesOf(const QJsonObject &body)
 {
@@ -65,13 +83,17 @@ HttpResponse ControlApi::serve(const HttpRequest &request)
         return done();
     }
     if (what == u"hold") {
-        if (!body.value(u"path").isString())
-            return badRequest(u"hold needs a \"path\"."_qs);
-        m_faults.hold(body.value(u"path").toString(), timesOf(body));
+        const auto query = queryOf(body);
+        if (!body.value(u"path").isString() || !query)
+            return badRequest(u"hold needs a \"path\", and its \"query\" is an object of texts."_qs);
+        m_faults.hold(body.value(u"path").toString(), timesOf(body), *query);
         return done();
     }
     if (what == u"release") {
-        const auto answers = m_faults.release(body.value(u"path").toString());
+        const auto query = queryOf(body);
+        if (!query)
+            return badRequest(u"release's \"query\" is an object of texts."_qs);
+        const auto answers = m_faults.release(body.value(u"path").toString(), *query);
         for (const auto &answer : answers)
             answer();
         return HttpResponse::json(200, {{u"released"_qs, answers.size()}});

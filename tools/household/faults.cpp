@@ -3,6 +3,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 bool matches(const QString &pattern, const QString &path)
@@ -12,6 +14,12 @@ bool matches(const QString &pattern, const QString &path)
     if (pattern.endsWith(u'*'))
         return path.startsWith(QStringView(pattern).chopped(1));
     return pattern == path;
+}
+
+/** Whether every wanted item is among the request's query items. */
+bool carries(const Faults::QueryItems &query, const Faults::QueryItems &wanted)
+{
+    return std::all_of(wanted.cbegin(), wanted.cend(), [&](const auto &item) { return query.contains(item); });
 }
 
 /** Splits "PATH=REST" at its first "=", the path being what a route is called. */
@@ -48,23 +56,25 @@ void Faults::silence(const QString &path, int times)
     m_rules.append({Kind::Silent, path, times, 200, 0, {}});
 }
 
-void Faults::hold(const QString &path, int times)
+void Faults::hold(const QString &path, int times, const QueryItems &query)
 {
-    m_rules.append({Kind::Hold, path, times, 200, 0, {}});
+    m_rules.append({Kind::Hold, path, times, 200, 0, {}, query});
 }
 
-void Faults::park(const QString &path, std::function<void()> answer)
+void Faults::park(const QString &path, const QueryItems &query, std::function<void()> answer)
 {
-    m_parked.append({path, std::move(answer)});
+    m_parked.append({path, query, std::move(answer)});
 }
 
-QList<std::function<void()>> Faults::release(const QString &path)
+QList<std::function<void()>> Faults::release(const QString &path, const QueryItems &query)
 {
-    m_rules.removeIf([&](const Rule &rule) { return rule.kind == Kind::Hold && (path.isEmpty() || rule.path == path); });
+    m_rules.removeIf([&](const Rule &rule) {
+        return rule.kind == Kind::Hold && (path.isEmpty() || rule.path == path) && (query.isEmpty() || rule.query == query);
+    });
     QList<std::function<void()>> answers;
     QList<Parked> still;
     for (Parked &parked : m_parked) {
-        if (path.isEmpty() || matches(path, parked.path))
+        if ((path.isEmpty() || matches(path, parked.path)) && carries(parked.query, query))
             answers.append(std::move(parked.answer));
         else
             still.append(std::move(parked));
@@ -80,11 +90,11 @@ QList<std::function<void()>> Faults::reset()
     return answers;
 }
 
-const Faults::Rule *Faults::take(Kind kind, const QString &path)
+const Faults::Rule *Faults::take(Kind kind, const QString &path, const QueryItems &query)
 {
     for (qsizetype i = m_rules.size() - 1; i >= 0; --i) {
         Rule &rule = m_rules[i];
-        if (rule.kind != kind || rule.remaining == 0 || !matches(rule.path, path))
+        if (rule.kind != kind || rule.remaining == 0 || !matches(rule.path, path) || !carries(query, rule.query))
             continue;
         if (rule.remaining > 0)
             --rule.remaining;
@@ -93,22 +103,22 @@ const Faults::Rule *Faults::take(Kind kind, const QString &path)
     return nullptr;
 }
 
-Faults::Plan Faults::planFor(const QString &path)
+Faults::Plan Faults::planFor(const QString &path, const QueryItems &query)
 {
     Plan plan;
-    if (take(Kind::Silent, path)) {
+    if (take(Kind::Silent, path, query)) {
         plan.silent = true;
         return plan;
     }
-    if (take(Kind::Hold, path))
+    if (take(Kind::Hold, path, query))
         plan.held = true;
-    if (const Rule *rule = take(Kind::Delay, path))
+    if (const Rule *rule = take(Kind::Delay, path, query))
         plan.delayMs = rule->ms;
-    if (const Rule *rule = take(Kind::Fail, path)) {
+    if (const Rule *rule = take(Kind::Fail, path, query)) {
         plan.failure = HttpResponse{rule->status, "application/json", rule->body, {}};
         return plan;
     }
-    if (const Rule *rule = take(Kind::Malformed, path))
+    if (const Rule *rule = take(Kind::Malformed, path, query))
         plan.malformed = HttpResponse{rule->status, "application/json", rule->body, {}};
     return plan;
 }

@@ -36,12 +36,12 @@ void HouseholdServer::handle(const HttpRequest &request, const HttpReply &reply)
     }
 
     const qint64 entry = m_log.begin(request);
-    const Faults::Plan plan = m_faults.planFor(request.path);
+    const Faults::Plan plan = m_faults.planFor(request.path, request.query);
     if (plan.silent)
         return;
     if (plan.held) {
         // Answered when a test releases the path; the event loop stays free meanwhile.
-        m_faults.park(request.path, [this, request, reply, entry, plan] { answer(request, reply, entry, plan); });
+        m_faults.park(request.path, request.query, [this, request, reply, entry, plan] { answer(request, reply, entry, plan); });
         return;
     }
     if (plan.delayMs <= 0) {

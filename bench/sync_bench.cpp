@@ -245,14 +245,22 @@ std::pair<Pocket, CarryResult> settledCarry(int rows)
  */
 Pocket passOverPending(Pocket pocket, CarryResult carry)
 {
-    qsizetype pending = 0;
-    for (const MessageRow &row : std::as_const(pocket.messages))
-        pending += row.time == pendingMark ? 1 : 0;
-    for (const NoteRow &row : std::as_const(pocket.notes))
-        pending += row.time == pendingMark ? 1 : 0;
+    auto anyPending = [](const auto &rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i].time == pendingMark)
+                return true;
+        return false;
+    };
+    const bool pending = anyPending(std::as_const(pocket.messages)) || anyPending(std::as_const(pocket.notes));
     benchmark::DoNotOptimize(pending);
+    if (!carry.name.isEmpty())
+        pocket.name = std::move(carry.name);
     pocket.messages = std::move(carry.messages);
     pocket.notes = std::move(carry.notes);
+    if (!carry.members.isEmpty())
+        pocket.members = std::move(carry.members);
+    if (!carry.directory.isEmpty())
+        pocket.directory = std::move(carry.directory);
     return pocket;
 }
 

@@ -41,6 +41,13 @@ protected:
     QNetworkAccessManager network;
 };
 
+/** Runs one exchange and leaves its end in `out`, for a test to look at while it is in flight. */
+QCoro::Task<> exchangeInto(QNetworkAccessManager &network, ComputerRequest request, QPointer<Cancellation> cancellation,
+                           std::optional<Result<ComputerAnswer>> *out)
+{
+    *out = co_await exchangeWithComputer(network, std::move(request), cancellation);
+}
+
 /** `count` stories of `chars` characters each, the news answer the computer then gives. */
 QByteArray expectedNews(HouseholdComputer &computer, int count, int chars)
 {
@@ -126,10 +133,7 @@ TEST_F(ReplyReading, AHeldLargeAnswerArrivesWholeOnRelease)
     ASSERT_GT(expected.size(), 8 * 1024 * 1024);
     ASSERT_TRUE(computer.hold(newsPath));
     std::optional<Result<ComputerAnswer>> answer;
-    auto call = [](QNetworkAccessManager &network, QString door, std::optional<Result<ComputerAnswer>> &out) -> QCoro::Task<> {
-        out = co_await exchangeWithComputer(network, {.door = door, .path = newsPath, .timeout = 60}, {});
-    };
-    auto task = call(network, computer.door(), answer);
+    auto task = exchangeInto(network, {.door = computer.door(), .path = newsPath, .timeout = 60}, {}, &answer);
     ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
     EXPECT_FALSE(answer.has_value()) << "the call ended while its answer was held";
     ASSERT_TRUE(computer.release(newsPath));
@@ -144,11 +148,7 @@ TEST_F(ReplyReading, CancellingWhileALargeBodyArrivesEndsTheCall)
     // Cancelled as soon as the first slice is in: the rest of the body is not waited for.
     Cancellation cancellation;
     std::optional<Result<ComputerAnswer>> answer;
-    auto call = [](QNetworkAccessManager &network, QString door, QPointer<Cancellation> cancel,
-                   std::optional<Result<ComputerAnswer>> &out) -> QCoro::Task<> {
-        out = co_await exchangeWithComputer(network, {.door = door, .path = newsPath, .timeout = 60}, cancel);
-    };
-    auto task = call(network, computer.door(), &cancellation, answer);
+    auto task = exchangeInto(network, {.door = computer.door(), .path = newsPath, .timeout = 60}, &cancellation, &answer);
     // The reply is the manager's child; cancel on its first piece of body.
     ASSERT_TRUE(eventually([&] {
         for (QNetworkReply *reply : network.findChildren<QNetworkReply *>())

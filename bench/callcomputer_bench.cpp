@@ -223,5 +223,5 @@ BENCHMARK(BM_UnsignedGet)->Iterations(1000)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks(argc, argv, "ratio_to_bare <= 1.3 for the signed calls (a GET against a bare GET, a POST against a bare POST)");
+    return runQtBenchmarks(argc, argv, "ratio_to_bare <= 1.2 for the signed calls (a GET against a bare GET, a POST against a bare POST)");
 }

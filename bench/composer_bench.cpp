@@ -23,6 +23,8 @@
 //               reading its key text, and three ECDSA signatures (the key
 //               request, the send, and the refresh's shares request).
 //   ratio       own_ms / bare_ms. Goal: at most 2.
+//   refresh_share the refresh's part of own_ms (refresh_own_ms / own_ms),
+//               shown beside the goal: the send's own part is pass_own_ms.
 //   bare_all_ms bare_ms and, on top, the opening of every sealed message of
 //               the carry the refresh reads, tried as the phone tries them
 //               (the box, then the copy), straight on OpenSSL: all the crypto
@@ -31,11 +33,12 @@
 //   pass_own_ms the same processor time for the gate's pass alone (no
 //               refresh), and pass_ratio against the same bare work.
 //   refresh_own_ms own_ms less pass_own_ms: the refresh's eight requests,
-//               its reading and merging, and the opening again of every
-//               sealed message the carry holds (carried_messages of them; the
-//               phone's own sent messages try the member's box before their
-//               copy). Every message sent here stays in the computer's
-//               carry, so this part grows as the run goes on.
+//               its reading and merging, and the opening of every sealed
+//               message the carry holds (carried_messages of them). The
+//               computer's messages are emptied before each iteration, so
+//               the carry holds the one message the iteration sends and the
+//               measured work stays the same from the first iteration to
+//               the last.
 
 #include "measures.h"
 #include "barecrypto.h"
@@ -266,6 +269,11 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
     QElapsedTimer clock;
     int sent = 0;
     for (auto _ : state) {
+        // The carry starts empty every time: what the earlier iterations sent would make each refresh longer than the last.
+        if (!computer.fill({{u"messages"_qs, 0}, {u"mac"_qs, mac}})) {
+            state.SkipWithError("the computer did not empty its messages");
+            return;
+        }
         const QString text = QStringLiteral("Message %1: the plumber comes on Thursday at ten; can someone be in?").arg(++sent);
         const Pocket kept = *keepOnPhone(*home.pocket(), placeName::messages, member, text, QString());
         home.setPocket(kept);
@@ -284,8 +292,8 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         const Pocket again = *keepOnPhone(*home.pocket(), placeName::messages, member, text, QString());
         const double passSeconds = QCoro::waitFor(ownSecondsOfPass(services.gate, services.network, again, &passSent));
         const double bareOnce = bareSeconds(memberKey, ownKey, key->privateKey.get(), text.toUtf8());
-        // Every message this run sent comes back with its copy for the phone.
-        if (!allSent || !passSent || bareOnce < 0 || opened < 2 * sent) {
+        // The one message this iteration sent comes back with its copy for the phone.
+        if (!allSent || !passSent || bareOnce < 0 || opened != 1) {
             state.SkipWithError("a send left the message waiting, or the bare crypto failed");
             return;
         }
@@ -305,6 +313,7 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
     state.counters["pass_own_ms"] = median(passOwn);
     state.counters["pass_ratio"] = median(passOwn) / median(bare);
     state.counters["refresh_own_ms"] = median(own) - median(passOwn);
+    state.counters["refresh_share"] = (median(own) - median(passOwn)) / median(own);
     state.counters["carried_messages"] = median(carried);
     deviceKeySlot().write(std::nullopt);
 }
@@ -314,5 +323,5 @@ BENCHMARK(BM_SendAndRefreshOneMessage)->Iterations(15)->UseManualTime()->Unit(be
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks(argc, argv, "BM_KeepWithTheComputerOff ratio <= 1.2; BM_SendAndRefreshOneMessage ratio <= 2");
+    return runQtBenchmarks(argc, argv, "BM_KeepWithTheComputerOff ratio <= 1.2; BM_SendAndRefreshOneMessage ratio <= 2 (the refresh's part of it in refresh_share)");
 }

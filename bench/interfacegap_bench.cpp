@@ -10,7 +10,7 @@
 // Each cycle ends as the tab screen ends it: the home takes the new copy
 // and lets go of the old one.
 //
-// Goal: the longest gap within one frame (16.7 ms): frame_ratio <= 1.
+// Goal: the longest gap within half a frame (8.3 ms): frame_ratio <= 0.5.
 // Beside it, busy_ratio: the most CPU time the interface thread itself spent
 // within one gap, against a frame. On a loaded machine a gap can be longer
 // than the work in it (the thread waited for a core); busy_ratio is what
@@ -170,5 +170,5 @@ BENCHMARK(BM_RefreshGapOnInterfaceThread)->Iterations(5)->UseManualTime()->Unit(
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks(argc, argv, "frame_ratio (longest interface-thread gap / 16.7 ms) <= 1; busy_ratio is the same for the thread's own CPU time");
+    return runQtBenchmarks(argc, argv, "frame_ratio (longest interface-thread gap / 16.7 ms) <= 0.5; busy_ratio is the same for the thread's own CPU time");
 }

@@ -14,15 +14,17 @@
 //                     send) handed over in memory instead of over sockets.
 //                     Processor time of the whole process, the sealing
 //                     worker included.
-//   bare_us           two seals and one ECDSA signature called straight on
-//                     OpenSSL: each seal reads the member's DER key text,
-//                     makes a one-time P-256 key, agrees, derives with HKDF
-//                     and encrypts with AES-GCM.
-//   ratio_to_bare     own_us_per_item / bare_us. Goal: at most 1.5.
-//   bare_read_keys_us the same bare work with both keys already read (the
-//                     phone reads each key text once per pass), and
+//   bare_read_keys_us two seals and one ECDSA signature called straight on
+//                     OpenSSL, with the member's and the phone's keys read
+//                     beforehand, as the phone reads each key text once per
+//                     pass: each seal makes a one-time P-256 key, agrees,
+//                     derives with HKDF and encrypts with AES-GCM.
 //   ratio_to_read_keys own_us_per_item against it: how much the phone adds
-//                     to the crypto it cannot avoid.
+//                     to the crypto it cannot avoid. Goal: at most 1.5.
+//   bare_us, ratio_to_bare  the same bare work reading both DER key texts
+//                     for every message, and own_us_per_item against it:
+//                     shown beside, it flatters the phone (the key reading
+//                     the baseline repeats is work the phone does not do).
 
 #include "measures.h"
 #include "barecrypto.h"
@@ -225,5 +227,5 @@ BENCHMARK(BM_OutboxPassAgainstBareCrypto)->Iterations(7)->UseManualTime()->Unit(
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks(argc, argv, "ratio_to_bare <= 1.5");
+    return runQtBenchmarks(argc, argv, "ratio_to_read_keys <= 1.5 (the baseline reads each key once per pass, as the phone does)");
 }

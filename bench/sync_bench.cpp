@@ -15,11 +15,11 @@
 // callgrind in a child run of this benchmark (immune to caches and load).
 //
 // With nothing pending on the phone (the usual case) applyCarry at 50,000
-// rows a side is held against the merge as it was before (a hash over every
-// row of the computer's, kept in previouscarrymerge.h); goal: at most 0.1×.
+// rows a side is held against the work no merge can skip: one pass over the
+// phone's rows to find the pending ones (there are none), and the carry's
+// lists taken into the copy. Goal: at most 1.2× that.
 
 #include "barecrypto.h"
-#include "previouscarrymerge.h"
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "keys/personbox.h"
@@ -238,20 +238,46 @@ std::pair<Pocket, CarryResult> settledCarry(int rows)
 }
 
 
+/**
+ * The baseline: what a merge must do when nothing waits on the phone. It
+ * reads every row's time to know that none is pending, then takes the
+ * carry's lists as they are.
+ */
+Pocket passOverPending(Pocket pocket, CarryResult carry)
+{
+    auto anyPending = [](const auto &rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i].time == pendingMark)
+                return true;
+        return false;
+    };
+    const bool pending = anyPending(std::as_const(pocket.messages)) || anyPending(std::as_const(pocket.notes));
+    benchmark::DoNotOptimize(pending);
+    if (!carry.name.isEmpty())
+        pocket.name = std::move(carry.name);
+    pocket.messages = std::move(carry.messages);
+    pocket.notes = std::move(carry.notes);
+    if (!carry.members.isEmpty())
+        pocket.members = std::move(carry.members);
+    if (!carry.directory.isEmpty())
+        pocket.directory = std::move(carry.directory);
+    return pocket;
+}
+
 void BM_ApplyCarryNothingPending(benchmark::State &state)
 {
     const auto [pocket, carry] = settledCarry(50000);
     double current = 0;
-    double previous = 0;
+    double necessary = 0;
     for (auto _ : state) {
         const double one = secondsToMerge(pocket, carry, 3, applyCarry);
         current += one;
         state.SetIterationTime(one);
-        previous += secondsToMerge(pocket, carry, 3, previousMerge::applyCarry);
+        necessary += secondsToMerge(pocket, carry, 3, passOverPending);
     }
     state.counters["ms_now"] = current / double(state.iterations()) * 1e3;
-    state.counters["ms_before"] = previous / double(state.iterations()) * 1e3;
-    state.counters["ratio_to_before"] = current / previous;
+    state.counters["ms_pass_over_pending"] = necessary / double(state.iterations()) * 1e3;
+    state.counters["ratio_to_pass"] = current / necessary;
 }
 BENCHMARK(BM_ApplyCarryNothingPending)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -317,7 +343,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--callgrind-merge=", 18) == 0)
             return mergeOnceForCallgrind(std::atoi(argv[i] + 18));
-    const int status = runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12; ratio_to_before (nothing pending) <= 0.1");
+    const int status = runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12; ratio_to_pass (nothing pending) <= 1.2");
     if (status == 0 && qEnvironmentVariableIsEmpty("ORBIN_BENCH_NO_CALLGRIND")) {
         int zero = 0;
         QCoreApplication app(zero, argv);

@@ -106,7 +106,8 @@ void BM_WatcherIdleTurns(benchmark::State &state)
         tabs.start();
         eventually([&] { return tabs.idle(); }, 120000);
         tabs.stop();
-        watcher += processSeconds() - start;
+        const double turnsSeconds = processSeconds() - start;
+        watcher += turnsSeconds;
         if (wifi.probes - probesBefore != turns) {
             state.SkipWithError("a watcher turn did more than probe the remembered door");
             return;
@@ -115,7 +116,8 @@ void BM_WatcherIdleTurns(benchmark::State &state)
         start = processSeconds();
         QCoro::waitFor(bareProbes(network, computer.door(), turns));
         bare += processSeconds() - start;
-        state.SetIterationTime(watcher);
+        // This iteration's own turns: the running total would report the run's length, not an iteration.
+        state.SetIterationTime(turnsSeconds);
     }
     const double runs = double(state.iterations()) * turns;
     state.counters["watcher_cpu_us"] = watcher / runs * 1e6;

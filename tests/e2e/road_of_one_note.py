@@ -43,6 +43,9 @@ ONLINE_SLEEP = 12.0
 # One watcher turn with the computer silent: the remembered address, then
 # the near hosts and the sweep of the /24, 0.7 s a probe wave.
 SILENT_TURN = 0.7 + 0.7 + 8 * 0.7
+# The goals of the two timings the road prints, as ratios to their baselines.
+SET_UP_GOAL = 2.0
+BACK_GOAL = (OFFLINE_SLEEP + SILENT_TURN) / OFFLINE_SLEEP
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HOUSEHOLD_NET = os.path.join(HERE, "..", "..", "tools", "netns", "household-net.sh")
@@ -734,11 +737,17 @@ def walk(road):
 
     log("Measured")
     seal_seconds = one_seal(args.seal_sample, road.work)
+    # Each timing beside its baseline and its goal. Setting up is one key
+    # derivation and seal, and the registration and first refresh of a small
+    # household, which should cost no more than the seal again. The note goes
+    # out at the first watcher turn after the computer answers: at most the
+    # sleep under way and one turn that finds the computer silent.
     log(f'  From "Set up this phone" to the tabs online: {set_up_seconds:.2f} s = '
         f"{set_up_seconds / seal_seconds:.1f} x one key derivation and seal "
-        f"({seal_seconds:.2f} s, orbin-seal-sample, median of 3)")
+        f"({seal_seconds:.2f} s, orbin-seal-sample, median of 3); goal: at most {SET_UP_GOAL:.1f} x")
     log(f"  From the computer answering again to the note on the computer: {back_seconds:.2f} s (± {back_within:.2f} s) = "
-        f"{back_seconds / OFFLINE_SLEEP:.2f} x one watcher sleep ({OFFLINE_SLEEP:.0f} s, computer off)")
+        f"{back_seconds / OFFLINE_SLEEP:.2f} x one watcher sleep ({OFFLINE_SLEEP:.0f} s, computer off); "
+        f"goal: at most {BACK_GOAL:.2f} x (one sleep and one silent turn)")
 
 
 def main():

@@ -169,7 +169,8 @@ public:
                      + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(payload.size())
                      + "\r\nConnection: close\r\n\r\n" + payload);
         QByteArray answer;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        // Filling a large household seals thousands of messages first: on a busy machine its answer takes a while.
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(120000))
             answer += socket.readAll();
         answer += socket.readAll();
         const qsizetype headEnd = answer.indexOf("\r\n\r\n");

@@ -393,7 +393,7 @@ TEST_F(ActionPage, PlacesGoIntoTheCopyAsItIsWhenTheyArrive)
     // A note kept while the search runs.
     auto kept = keepOnPhone(copy(), u"Notes"_qs, {}, u"buy bread"_qs, {});
     ASSERT_TRUE(kept.has_value());
-    services.tabs.save(std::move(*kept));
+    services.copy.save(std::move(*kept));
 
     ASSERT_TRUE(eventually([&] { return !copy().mapHits.isEmpty(); }));
     EXPECT_EQ(titles(copy().mapHits), (QStringList{u"Bakery Sonne"_qs, u"Corner Bakery"_qs}));

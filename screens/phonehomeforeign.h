@@ -7,7 +7,7 @@
 #include "home/phonehome.h"
 #include "screens/presetsingleton.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 struct PhoneHomeForeign : public PresetSingleton<PhoneHome> {
     Q_GADGET

@@ -280,11 +280,11 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     // would be dropped, so none is fetched. What the pass sent is saved already.
     if (!self || !cancellation || cancellation->isCancelled() || pass.copyChangedMeanwhile)
         co_return;
-    const int passed = revision();
+    const int passed = this->revision();
     Pocket refreshed = co_await refreshCopy(copy.network(), pass.sent);
     if (!self || !cancellation || cancellation->isCancelled())
         co_return;
-    if (revision() != passed)
+    if (this->revision() != passed)
         co_return;
     const qsizetype waiting = refreshed.outbox.size();
     copy.save(std::move(refreshed));

@@ -7,7 +7,7 @@
 #include "outbox/outboxgate.h"
 #include "pagecopies.h"
 #include "qmlwindow.h"
-#include "screens/homeview.h"
+#include "screens/phonehomeforeign.h"
 #include "screens/roompagemodel.h"
 #include "screenservices.h"
 

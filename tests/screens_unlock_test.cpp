@@ -5,7 +5,7 @@
 #include "home/devicekey.h"
 #include "home/phonehome.h"
 #include "keys/devicekeyforms.h"
-#include "screens/homeview.h"
+#include "screens/phonehomeforeign.h"
 
 #include "eventually.h"
 #include "memorypreferences.h"

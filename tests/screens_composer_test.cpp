@@ -275,7 +275,7 @@ TEST_F(Composer, KeepingOfflineSavesClearsTheTextAndSays)
         if (c.kind == u"note") {
             EXPECT_EQ(copy().notes.first().text, u"milk and eggs");
             EXPECT_EQ(copy().notes.first().time, u"on this phone");
-            EXPECT_EQ(page->model.rows().first().toMap().value(u"text"_qs).toString(), u"milk and eggs");
+            EXPECT_EQ(page->model.rows().first().line, u"milk and eggs");
         }
         if (c.kind == u"message")
             EXPECT_EQ(copy().messages.first().to, u"bo");

@@ -3,6 +3,8 @@
 #include "memorypreferences.h"
 #include "memorystore.h"
 #include "pagecopies.h"
+#include "copy/vault.h"
+#include "home/phonehome.h"
 #include "outbox/outboxgate.h"
 #include "screens/opencopy.h"
 #include "screens/pagerows.h"

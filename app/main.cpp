@@ -14,7 +14,8 @@
 #include "platform/sleeper.h"
 #include "platform/storelock.h"
 #include "screens/closeguard.h"
-#include "screens/homeview.h"
+#include "screens/opencopy.h"
+#include "screens/phonehomeforeign.h"
 #include "screens/setupscreen.h"
 #include "screens/tabscreen.h"
 #include "screens/webenginesetup.h"
@@ -60,11 +61,13 @@ int main(int argc, char *argv[])
     const Discovery discovery{interfaces, prober};
     TimerSleeper sleeper;
 
-    HomeView homeView(home);
-    HomeView::preset(&homeView);
+    PhoneHomeForeign::preset(&home);
     SetupScreen setup(home, vault, network, discovery);
     SetupScreen::preset(&setup);
-    TabScreen tabs({.home = home, .network = network, .discovery = discovery, .clock = systemClock(), .sleeper = sleeper, .gate = outboxGate()});
+    // What every place page reads, saves and sends through.
+    OpenCopy copy(home, network, outboxGate());
+    OpenCopy::preset(&copy);
+    TabScreen tabs({.copy = copy, .discovery = discovery, .clock = systemClock(), .sleeper = sleeper});
     TabScreen::preset(&tabs);
 
     CloseGuard closing(tabs);

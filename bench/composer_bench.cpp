@@ -54,7 +54,7 @@
 #include "outbox/outboxgate.h"
 #include "platform/base64.h"
 #include "platform/filesecurestore.h"
-#include "screens/homeview.h"
+#include "screens/opencopy.h"
 #include "screens/pagecomposer.h"
 #include "screens/roompagemodel.h"
 #include "screens/sendandrefresh.h"
@@ -120,15 +120,15 @@ void BM_KeepWithTheComputerOff(benchmark::State &state)
     PhoneHome home(vault);
     home.onOpen(largeCopy(), passcode);
     TabServices services;
-    TabScreen tabs({.home = home, .network = services.network, .discovery = services.wifi.discovery(), .clock = services.clock,
-                    .sleeper = services.sleeper, .gate = services.gate});
-    HomeView view(home);
+    OpenCopy copy(home, services.network, services.gate);
+    TabScreen tabs({.copy = copy, .discovery = services.wifi.discovery(), .clock = services.clock, .sleeper = services.sleeper});
     RoomPageModel page;
-    page.setHome(&view);
+    page.setCopy(&copy);
     page.setTabs(&tabs);
     page.setPlace(placeName::notes);
     PageComposer composer;
     composer.setPage(&page);
+    composer.setCopy(&copy);
 
     std::vector<double> keep, seal;
     QElapsedTimer clock;
@@ -162,10 +162,10 @@ void BM_KeepWithTheComputerOff(benchmark::State &state)
 }
 BENCHMARK(BM_KeepWithTheComputerOff)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-QCoro::Task<double> ownSecondsOfSend(QPointer<TabScreen> tabs, Pocket kept, bool *allSent, qsizetype *messages)
+QCoro::Task<double> ownSecondsOfSend(QPointer<OpenCopy> copy, Pocket kept, bool *allSent, qsizetype *messages)
 {
     const double start = processSeconds();
-    const std::optional<Pocket> saved = co_await sendAndRefresh(tabs, std::move(kept));
+    const std::optional<Pocket> saved = co_await sendAndRefresh(copy, std::move(kept));
     // Read at once: the vault seal the save started is not the send's own work.
     const double own = processSeconds() - start;
     *allSent = saved && saved->outbox.isEmpty();
@@ -250,13 +250,12 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
     MemoryPreferences preferences;
     Vault vault(store, preferences);
     PhoneHome home(vault);
-    TabScreen tabs({.home = home, .network = services.network, .discovery = services.wifi.discovery(), .clock = services.clock,
-                    .sleeper = services.sleeper, .gate = services.gate});
+    OpenCopy copy(home, services.network, services.gate);
     // A first send remembers the member's key and a first refresh fills the
     // copy, so the measured sends are a phone's everyday ones.
     home.onOpen(phone, passcode);
     const auto first = keepOnPhone(phone, placeName::messages, member, QStringLiteral("hello"), QString());
-    const auto warmed = QCoro::waitFor(sendAndRefresh(&tabs, *first));
+    const auto warmed = QCoro::waitFor(sendAndRefresh(&copy, *first));
     home.sealQueue().waitUntilSettled();
     if (!warmed || !warmed->outbox.isEmpty() || warmed->personKeys.isEmpty()) {
         state.SkipWithError("the first send did not go through");
@@ -280,7 +279,7 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         bool allSent = false;
         qsizetype messages = 0;
         clock.start();
-        const double ownSeconds = QCoro::waitFor(ownSecondsOfSend(&tabs, kept, &allSent, &messages));
+        const double ownSeconds = QCoro::waitFor(ownSecondsOfSend(&copy, kept, &allSent, &messages));
         const double totalSeconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(totalSeconds);
         home.sealQueue().waitUntilSettled();

@@ -16,7 +16,7 @@
 #include "largecopy.h"
 #include "memorypreferences.h"
 #include "platform/filesecurestore.h"
-#include "screens/homeview.h"
+#include "screens/phonehomeforeign.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -59,8 +59,7 @@ double firstFrameMs(const QString &folder, const std::function<void()> &onDrawn 
     MemoryPreferences preferences;
     Vault vault(store, preferences);
     PhoneHome home(vault);
-    HomeView view(home);
-    HomeView::preset(&view);
+    PhoneHomeForeign::preset(&home);
     QQmlApplicationEngine engine;
     QEventLoop loop;
     bool drawn = false;

@@ -75,7 +75,8 @@ void BM_WatcherIdleTurns(benchmark::State &state)
     VirtualClock clock;
     CountedSleeper sleeper;
     OutboxGate gate;
-    TabScreen tabs({.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate});
+    OpenCopy copy(home, network, gate);
+    TabScreen tabs({.copy = copy, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper});
 
     Pocket phone = computer.started() ? registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2")) : Pocket();
     const auto found = computer.started() ? QCoro::waitFor(probeComputer(network, computer.door(), QString())) : std::nullopt;

@@ -4,11 +4,11 @@ import OrbinPhone
 
 // A film by its title: a button that plays it.
 PageRow {
-    required property var row
-    buttonName: row.text
+    required property string line
+    buttonName: line
 
     PageLabel {
-        text: row.text
+        text: line
         textFormat: Text.PlainText
     }
 }

@@ -23,9 +23,9 @@ ApplicationWindow {
         objectName: "screenLoader"
         anchors.fill: parent
         sourceComponent: {
-            switch (HomeView.screen) {
-            case HomeView.Setup: return setupScreen
-            case HomeView.Unlock: return unlockScreen
+            switch (PhoneHome.screen) {
+            case PhoneHome.Setup: return setupScreen
+            case PhoneHome.Unlock: return unlockScreen
             default: return tabScreen
             }
         }

@@ -4,21 +4,23 @@ import OrbinPhone
 
 // A message: who wrote to whom, the text, and when (when the copy knows).
 PageRow {
-    required property var row
+    required property string heading
+    required property string line
+    required property string detail
 
     PageLabel {
-        text: row.heading
+        text: heading
         textFormat: Text.PlainText
         color: Theme.paletteGold
         font.pixelSize: Theme.footnote
     }
     PageLabel {
-        text: row.text
+        text: line
         textFormat: Text.PlainText
     }
     PageLabel {
-        visible: row.detail !== ""
-        text: row.detail
+        visible: detail !== ""
+        text: detail
         textFormat: Text.PlainText
         secondary: true
         font.pixelSize: Theme.caption

@@ -4,17 +4,18 @@ import OrbinPhone
 
 // A note: its author line when it has one, then the text.
 PageRow {
-    required property var row
+    required property string heading
+    required property string line
 
     PageLabel {
-        visible: row.heading !== ""
-        text: row.heading
+        visible: heading !== ""
+        text: heading
         textFormat: Text.PlainText
         color: Theme.paletteGold
         font.pixelSize: Theme.footnote
     }
     PageLabel {
-        text: row.text
+        text: line
         textFormat: Text.PlainText
     }
 }

@@ -64,7 +64,7 @@ Flickable {
         FormSection {
             header: "On this phone"
             Repeater {
-                model: ["People", "News", "Pages", "Games", "Maps", "Movies", "Radio", "Calendar", "Files"]
+                model: TabScreen.places
                 ItemDelegate {
                     required property string modelData
                     objectName: "place" + modelData

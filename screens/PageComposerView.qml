@@ -20,6 +20,7 @@ ColumnLayout {
     PageComposer {
         id: composer
         page: foot.page
+        copy: OpenCopy
     }
 
     Rectangle {

@@ -5,20 +5,22 @@ import OrbinPhone
 
 // A member of the household and whether they are here.
 PageRow {
-    required property var row
+    required property string line
+    required property string presence
+    required property bool active
 
     RowLayout {
         Layout.fillWidth: true
         PageLabel {
-            text: row.text
+            text: line
             textFormat: Text.PlainText
         }
         PageLabel {
             Layout.fillWidth: false
-            text: row.presence
+            text: presence
             textFormat: Text.PlainText
-            color: row.active ? Theme.paletteGreen : Theme.paletteCream
-            secondary: !row.active
+            color: active ? Theme.paletteGreen : Theme.paletteCream
+            secondary: !active
             font.pixelSize: Theme.footnote
         }
     }

@@ -21,7 +21,7 @@ Page {
     RoomPageModel {
         id: roomModel
         objectName: "roomPageModel"
-        home: HomeView
+        copy: OpenCopy
         tabs: TabScreen
     }
 
@@ -57,12 +57,13 @@ Page {
 
         // The story being read takes the place of the rows; the Radio page has none.
         model: roomModel.showsRows && !roomModel.storyShown ? roomModel.rowModel : null
+        // One delegate for the page, chosen by its look.
         delegate: {
             switch (roomModel.rowLook) {
-            case RoomPageModel.MessageLook: return messageDelegate
-            case RoomPageModel.NoteLook: return noteDelegate
-            case RoomPageModel.PersonLook: return personDelegate
-            case RoomPageModel.FilmLook: return filmDelegate
+            case RowLook.MessageLook: return messageDelegate
+            case RowLook.NoteLook: return noteDelegate
+            case RowLook.PersonLook: return personDelegate
+            case RowLook.FilmLook: return filmDelegate
             default: return twoLineDelegate
             }
         }

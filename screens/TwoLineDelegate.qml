@@ -4,16 +4,17 @@ import OrbinPhone
 
 // A title and, when there is one, its second line (what the entry is about, a story's deck).
 PageRow {
-    required property var row
-    buttonName: row.text
+    required property string line
+    required property string detail
+    buttonName: line
 
     PageLabel {
-        text: row.text
+        text: line
         textFormat: Text.PlainText
     }
     PageLabel {
-        visible: row.detail !== ""
-        text: row.detail
+        visible: detail !== ""
+        text: detail
         textFormat: Text.PlainText
         secondary: true
         font.pixelSize: Theme.subheadline

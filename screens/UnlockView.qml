@@ -13,7 +13,7 @@ Page {
     UnlockScreen {
         id: model
         objectName: "unlockModel"
-        home: HomeView
+        home: PhoneHome
     }
 
     header: NavBar { title: "OrbinHaveN" }

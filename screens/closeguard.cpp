@@ -14,7 +14,7 @@ CloseGuard::CloseGuard(TabScreen &tabs, std::chrono::milliseconds bound, QObject
     m_bound.setSingleShot(true);
     m_bound.setInterval(bound);
     connect(&m_bound, &QTimer::timeout, this, &CloseGuard::letGo);
-    connect(&m_tabs, &TabScreen::sendsSettled, this, [this] {
+    connect(&m_tabs.copy(), &OpenCopy::sendsSettled, this, [this] {
         if (m_bound.isActive())
             letGo();
     });

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "pageactions.h"
 
-#include "home/phonehome.h"
-#include "screens/placepage.h"
 #include "outbox/ask.h"
+#include "screens/opencopy.h"
 #include "screens/pageplayers.h"
+#include "screens/placepage.h"
 #include "screens/roompagemodel.h"
 #include "screens/tabscreen.h"
 #include "sync/placefetches.h"
@@ -19,7 +19,7 @@ using Fetch = QCoro::Task<Result<QList<DirRow>>>;
 
 const QStringList kinds = {u"restaurants"_qs, u"gas"_qs, u"grocery"_qs, u"coffee"_qs, u"pharmacy"_qs, u"hospital"_qs, u"park"_qs};
 
-/** What a request needs from the page when it starts; none without the tabs that reach the network. */
+/** What a request needs from the page when it starts; none without the open copy that reaches the network. */
 struct Start {
     QNetworkAccessManager &network;
     QString door;
@@ -27,10 +27,10 @@ struct Start {
 
 std::optional<Start> start(RoomPageModel &page)
 {
-    TabScreen *tabs = page.tabs();
-    if (!tabs)
+    OpenCopy *copy = page.copy();
+    if (!copy)
         return std::nullopt;
-    return Start{tabs->services().network, page.openCopy().door};
+    return Start{copy->network(), copy->pocket().door};
 }
 
 QCoro::Task<> showSearch(Fetch fetch, QPointer<RoomPageModel> page)
@@ -54,7 +54,7 @@ QCoro::Task<> showSearch(Fetch fetch, QPointer<RoomPageModel> page)
  * answer, another search) stays. They are kept even when the page has closed:
  * only the page's banner goes with it.
  */
-QCoro::Task<> storePlaces(Fetch fetch, QPointer<TabScreen> tabs, QPointer<RoomPageModel> page, bool clearsBanner)
+QCoro::Task<> storePlaces(Fetch fetch, QPointer<OpenCopy> copy, QPointer<RoomPageModel> page, bool clearsBanner)
 {
     const auto found = co_await std::move(fetch);
     if (!found) {
@@ -62,10 +62,10 @@ QCoro::Task<> storePlaces(Fetch fetch, QPointer<TabScreen> tabs, QPointer<RoomPa
             page->setBanner(found.error().description());
         co_return;
     }
-    if (tabs && tabs->services().home.pocket()) {
-        Pocket pocket = *tabs->services().home.pocket();
+    if (copy && copy->isOpen()) {
+        Pocket pocket = copy->pocket();
         pocket.mapHits = *found;
-        tabs->save(std::move(pocket));
+        copy->save(std::move(pocket));
     }
     if (page && clearsBanner)
         page->setBanner(QString());
@@ -100,42 +100,24 @@ std::optional<QString> rowPath(const QString &href)
 
 void tapPageRow(RoomPageModel &page, int index)
 {
-    const Pocket &pocket = page.openCopy();
-    const auto at = [index](const auto &list) { return index >= 0 && index < list.size() ? &list.at(index) : nullptr; };
-    const QList<DirRow> *openable = nullptr;
-    switch (placePage(page.place()).list) {
-    case PlaceList::News:
-        if (const Story *story = at(pocket.news))
+    // The row as the list shows it: the rows follow every change of the copy.
+    const ShownRows &rows = page.rows();
+    switch (page.placeRow().tap) {
+    case RowTap::Read:
+        if (const Story *story = rows.row<Story>(index))
             page.setStory(*story);
         return;
-    case PlaceList::Movies:
-        if (const DirRow *film = at(pocket.movies))
+    case RowTap::Play:
+        if (const DirRow *film = rows.row<DirRow>(index))
             playFilm(page, film->name);
         return;
-    case PlaceList::Directory:
-        openable = &pocket.directory;
-        break;
-    case PlaceList::Games:
-        openable = &pocket.games;
-        break;
-    case PlaceList::MapHits:
-        openable = &pocket.mapHits;
-        break;
-    case PlaceList::Events:
-        openable = &pocket.events;
-        break;
-    case PlaceList::Shares:
-        openable = &pocket.shares;
-        break;
-    case PlaceList::Messages:
-    case PlaceList::Notes:
-    case PlaceList::Members:
-    case PlaceList::DirectorySearch:
-    case PlaceList::None:
+    case RowTap::Open:
+        if (const DirRow *row = rows.row<DirRow>(index))
+            openRow(page, row->href);
+        return;
+    case RowTap::None:
         return;
     }
-    if (const DirRow *row = at(*openable))
-        openRow(page, row->href);
 }
 
 void openRow(RoomPageModel &page, const QString &href)
@@ -163,16 +145,16 @@ void directorySearch(RoomPageModel &page)
 
 void askFromDirectory(RoomPageModel &page)
 {
-    // The copy is read and saved through the tabs, which outlive the page; only the banner is the page's.
-    const QPointer<TabScreen> tabs = page.tabs();
-    if (!tabs)
+    // The open copy is read and saved as it is then, outliving the page; only the banner is the page's.
+    const QPointer<OpenCopy> copy = page.copy();
+    if (!copy)
         return;
     const QPointer<RoomPageModel> self(&page);
     AskPage asking{
-        .pocket = [tabs] { return tabs && tabs->services().home.pocket() ? *tabs->services().home.pocket() : Pocket(); },
-        .save = [tabs](Pocket pocket) {
-            if (tabs)
-                tabs->save(std::move(pocket));
+        .pocket = [copy] { return OpenCopy::of(copy); },
+        .save = [copy](Pocket pocket) {
+            if (copy)
+                copy->save(std::move(pocket));
         },
         .setBanner = [self](QString banner) {
             if (self)
@@ -181,7 +163,7 @@ void askFromDirectory(RoomPageModel &page)
         .owner = &page,
     };
     // Runs on by itself: the exchange is kept even when the page goes first.
-    static_cast<void>(askAction(tabs->services().network, page.query(), page.online(), std::move(asking)));
+    static_cast<void>(askAction(copy->network(), page.query(), page.online(), std::move(asking)));
 }
 
 void placeSearch(RoomPageModel &page)
@@ -194,7 +176,7 @@ void placeSearch(RoomPageModel &page)
         return;
     }
     if (const auto request = start(page))
-        storePlaces(searchMaps(request->network, request->door, query), page.tabs(), &page, true);
+        storePlaces(searchMaps(request->network, request->door, query), page.copy(), &page, true);
 }
 
 void nearbySearch(RoomPageModel &page, const QString &kind)
@@ -204,7 +186,7 @@ void nearbySearch(RoomPageModel &page, const QString &kind)
         return;
     }
     if (const auto request = start(page))
-        storePlaces(nearbyMaps(request->network, request->door, kind), page.tabs(), &page, false);
+        storePlaces(nearbyMaps(request->network, request->door, kind), page.copy(), &page, false);
 }
 
 void playFilm(RoomPageModel &page, const QString &filmId)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "pagecomposer.h"
 
-#include "home/phonehome.h"
 #include "outbox/keeponphone.h"
 #include "outbox/personkeys.h"
+#include "screens/opencopy.h"
+#include "screens/placepage.h"
 #include "screens/roompagemodel.h"
 #include "screens/sendandrefresh.h"
-#include "screens/tabscreen.h"
 
 #include <algorithm>
 
@@ -23,12 +23,22 @@ void PageComposer::setPage(RoomPageModel *page)
     if (m_page)
         disconnect(m_page, nullptr, this, nullptr);
     m_page = page;
-    if (m_page) {
+    if (m_page)
         connect(m_page, &RoomPageModel::placeChanged, this, &PageComposer::pageChanged);
-        connect(m_page, &RoomPageModel::tabsChanged, this, &PageComposer::followTabs);
-    }
-    followTabs();
     Q_EMIT pageChanged();
+}
+
+void PageComposer::setCopy(OpenCopy *copy)
+{
+    if (m_copy == copy)
+        return;
+    if (m_copy)
+        disconnect(m_copy, nullptr, this, nullptr);
+    m_copy = copy;
+    if (m_copy)
+        connect(m_copy, &OpenCopy::changed, this, &PageComposer::updateKeyChanged);
+    Q_EMIT copyChanged();
+    updateKeyChanged();
 }
 
 void PageComposer::setTo(const QString &to)
@@ -55,55 +65,37 @@ void PageComposer::setFileName(const QString &fileName)
     Q_EMIT fileNameChanged();
 }
 
+const ComposerFields &PageComposer::fields() const
+{
+    static const ComposerFields none;
+    return m_page ? m_page->placeRow().composer : none;
+}
+
 bool PageComposer::shown() const
 {
-    if (!m_page)
-        return false;
-    const QString place = m_page->place();
-    return place == placeName::messages || place == placeName::notes || place == placeName::files;
+    return !fields().textLabel.isEmpty();
 }
 
 bool PageComposer::showsTo() const
 {
-    return shown() && m_page->place() != placeName::notes;
+    return fields().to;
 }
 
 bool PageComposer::showsFileName() const
 {
-    return shown() && m_page->place() == placeName::files;
+    return fields().fileName;
 }
 
 QString PageComposer::textLabel() const
 {
-    if (!shown())
-        return QString();
-    const QString place = m_page->place();
-    if (place == placeName::notes)
-        return QStringLiteral("Note");
-    if (place == placeName::messages)
-        return QStringLiteral("Message");
-    return QStringLiteral("Text");
-}
-
-TabScreen *PageComposer::tabs() const
-{
-    return m_page ? m_page->tabs() : nullptr;
-}
-
-void PageComposer::followTabs()
-{
-    disconnect(m_tabsConnection);
-    if (TabScreen *screen = tabs())
-        m_tabsConnection = connect(screen, &TabScreen::changed, this, &PageComposer::updateKeyChanged);
-    updateKeyChanged();
+    return fields().textLabel;
 }
 
 void PageComposer::updateKeyChanged()
 {
-    const TabScreen *screen = tabs();
-    const std::optional<Pocket> *open = screen ? &screen->services().home.pocket() : nullptr;
-    const bool flagged = open && *open
-                         && std::any_of((*open)->outbox.cbegin(), (*open)->outbox.cend(), [](const OutItem &item) { return item.keyChanged; });
+    const bool flagged = m_copy && m_copy->isOpen()
+                         && std::any_of(m_copy->pocket().outbox.cbegin(), m_copy->pocket().outbox.cend(),
+                                        [](const OutItem &item) { return item.keyChanged; });
     if (flagged == m_keyChanged)
         return;
     m_keyChanged = flagged;
@@ -112,10 +104,9 @@ void PageComposer::updateKeyChanged()
 
 void PageComposer::keep()
 {
-    TabScreen *screen = tabs();
-    if (!screen || !shown() || !screen->services().home.pocket())
+    if (!m_copy || !shown() || !m_copy->isOpen())
         return;
-    std::optional<Pocket> kept = keepOnPhone(*screen->services().home.pocket(), m_page->place(), m_to, m_text, m_fileName);
+    std::optional<Pocket> kept = keepOnPhone(m_copy->pocket(), m_page->place(), m_to, m_text, m_fileName);
     if (!kept)
         return;
     setText(QString());
@@ -125,18 +116,16 @@ void PageComposer::keep()
 
 void PageComposer::acceptKey()
 {
-    TabScreen *screen = tabs();
-    if (!screen || !screen->services().home.pocket())
+    if (!m_copy || !m_copy->isOpen())
         return;
     // Offline the acceptance is only saved, without a notice; the next send uses it.
-    saveAndSend(acceptNewKey(*screen->services().home.pocket()));
+    saveAndSend(acceptNewKey(m_copy->pocket()));
 }
 
 bool PageComposer::saveAndSend(Pocket pocket)
 {
-    TabScreen *screen = tabs();
-    const bool online = screen->online();
-    screen->save(pocket);
+    const bool online = m_copy->online();
+    m_copy->save(pocket);
     if (!online)
         return false;
     runSend(std::move(pocket));
@@ -147,7 +136,7 @@ QCoro::Task<> PageComposer::runSend(Pocket saved)
 {
     QPointer<PageComposer> self(this);
     ++m_sendsInFlight;
-    const std::optional<Pocket> result = co_await sendAndRefresh(tabs(), std::move(saved));
+    const std::optional<Pocket> result = co_await sendAndRefresh(m_copy, std::move(saved));
     // A page closed meanwhile keeps no state to change; the copy was saved all the same.
     if (!self)
         co_return;

@@ -21,7 +21,8 @@ class PageComposer : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(RoomPageModel *page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(RoomPageModel *page READ page WRITE setPage NOTIFY pageChanged REQUIRED)
+    Q_PROPERTY(OpenCopy *copy READ copy WRITE setCopy NOTIFY copyChanged REQUIRED)
     Q_PROPERTY(QString to READ to WRITE setTo NOTIFY toChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY fileNameChanged)
@@ -35,6 +36,9 @@ public:
 
     RoomPageModel *page() const { return m_page; }
     void setPage(RoomPageModel *page);
+    /** The open copy the composer keeps into and sends from. */
+    OpenCopy *copy() const { return m_copy; }
+    void setCopy(OpenCopy *copy);
 
     QString to() const { return m_to; }
     void setTo(const QString &to);
@@ -43,7 +47,7 @@ public:
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &fileName);
 
-    /** The composer shows on Messages, Notes and Files. */
+    /** The composer shows on the pages whose place has one: Messages, Notes and Files. */
     bool shown() const;
     bool showsTo() const;
     bool showsFileName() const;
@@ -61,21 +65,22 @@ public:
 
 Q_SIGNALS:
     void pageChanged();
+    void copyChanged();
     void toChanged();
     void textChanged();
     void fileNameChanged();
     void keyChangedChanged();
 
 private:
-    TabScreen *tabs() const;
-    void followTabs();
+    /** The page's composer fields; none without a page. */
+    const ComposerFields &fields() const;
     void updateKeyChanged();
     /** Saves the copy and, while the computer answers, sends it; true when a send started. */
     bool saveAndSend(Pocket pocket);
     QCoro::Task<> runSend(Pocket saved);
 
     QPointer<RoomPageModel> m_page;
-    QMetaObject::Connection m_tabsConnection;
+    QPointer<OpenCopy> m_copy;
     QString m_to;
     QString m_text;
     QString m_fileName;

@@ -9,16 +9,18 @@
 /**
  * A page's list for its view: each row is drawn when the view asks for it,
  * so only the rows on screen are ever made. A new copy updates the rows in
- * place (and adds or takes away rows at the end), so the rows on screen keep
- * their delegates and the list keeps its place.
+ * place (and adds or takes away rows at the end), and only a row that shows
+ * something else is drawn again, so the rows on screen keep their delegates
+ * and the list keeps its place.
  */
 class PageRowModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    /** A row is read in QML as `row`, a map of the row keys. */
-    enum Role { RowRole = Qt::UserRole + 1 };
+    /** The fields of `RowLines`; a delegate declares the ones its look shows as required properties. */
+    enum Role { HeadingRole = Qt::UserRole + 1, LineRole, DetailRole, PresenceRole, ActiveRole };
+    Q_ENUM(Role)
 
     using QAbstractListModel::QAbstractListModel;
 

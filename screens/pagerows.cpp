@@ -18,36 +18,29 @@ QString rowText(const QString &text)
     return shownText(text, rowTextLimit);
 }
 
-QVariantMap messageRow(const MessageRow &row)
+RowLines drawn(const MessageRow &row)
 {
-    return {{rowKey::heading, messageHeading(row)}, {rowKey::text, rowText(row.text)}, {rowKey::detail, rowText(row.time)}};
+    return {.heading = messageHeading(row), .line = rowText(row.text), .detail = rowText(row.time)};
 }
 
-QVariantMap noteRow(const NoteRow &row)
+RowLines drawn(const NoteRow &row)
 {
-    return {{rowKey::heading, noteHeading(row)}, {rowKey::text, rowText(row.text)}};
+    return {.heading = noteHeading(row), .line = rowText(row.text)};
 }
 
-QVariantMap personRow(const PersonRow &row)
+RowLines drawn(const PersonRow &row)
 {
-    return {{rowKey::text, plusName(row.name)},
-            {rowKey::presence, row.active ? QStringLiteral("Here") : QStringLiteral("Away")},
-            {rowKey::active, row.active}};
+    return {.line = plusName(row.name), .presence = row.active ? QStringLiteral("Here") : QStringLiteral("Away"), .active = row.active};
 }
 
-QVariantMap dirRow(const DirRow &row)
+RowLines drawn(const DirRow &row)
 {
-    return {{rowKey::text, rowText(row.title)}, {rowKey::detail, rowText(row.about)}};
+    return {.line = rowText(row.title), .detail = rowText(row.about)};
 }
 
-QVariantMap storyRow(const Story &story)
+RowLines drawn(const Story &story)
 {
-    return {{rowKey::text, rowText(story.title)}, {rowKey::detail, rowText(story.deck)}};
-}
-
-QVariantMap filmRow(const DirRow &row)
-{
-    return {{rowKey::text, rowText(row.title)}};
+    return {.line = rowText(story.title), .detail = rowText(story.deck)};
 }
 
 // What a row shows, without its id: a row read again from the computer is the same row on screen.
@@ -73,14 +66,14 @@ auto shown(const Story &story)
 }
 
 template<typename Row>
-bool sameRows(const ShownRows::Drawn<Row> &a, const ShownRows::Drawn<Row> &b)
+bool sameRows(const QList<Row> &a, const QList<Row> &b)
 {
-    if (a.draw != b.draw || a.rows.size() != b.rows.size())
+    if (a.size() != b.size())
         return false;
     // A list the copy did not change is still the same list, shared.
-    if (a.rows.constData() == b.rows.constData())
+    if (a.constData() == b.constData())
         return true;
-    return std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), [](const Row &x, const Row &y) { return shown(x) == shown(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), [](const Row &x, const Row &y) { return shown(x) == shown(y); });
 }
 
 /** Two lists of the same kind of rows compared with `compare`; lists of different kinds differ. */
@@ -90,25 +83,14 @@ bool compareDrawn(const ShownRows::Rows &a, const ShownRows::Rows &b, Compare co
     if (a.index() != b.index())
         return false;
     return std::visit(
-        [&b, &compare](const auto &drawn) {
-            using Drawn = std::decay_t<decltype(drawn)>;
-            if constexpr (std::is_same_v<Drawn, std::monostate>)
+        [&b, &compare](const auto &list) {
+            using List = std::decay_t<decltype(list)>;
+            if constexpr (std::is_same_v<List, std::monostate>)
                 return true;
             else
-                return compare(drawn, std::get<Drawn>(b));
+                return compare(list, std::get<List>(b));
         },
         a);
-}
-
-/** The first `limit` rows (all of them for 0), drawn by `draw` when asked for; empty means the whole list was. */
-template<typename Row>
-ShownRows cut(const QList<Row> &list, qsizetype limit, QVariantMap (*draw)(const Row &))
-{
-    ShownRows cutRows;
-    cutRows.wholeListEmpty = list.isEmpty();
-    // The whole list is shared, not copied; a cut one copies only its first rows.
-    cutRows.rows = ShownRows::Drawn<Row>{limit > 0 && limit < list.size() ? list.first(limit) : list, draw};
-    return cutRows;
 }
 
 bool holdsWaitingFile(const QList<OutItem> &outbox)
@@ -121,23 +103,23 @@ bool holdsWaitingFile(const QList<OutItem> &outbox)
 qsizetype ShownRows::size() const
 {
     return std::visit(
-        [](const auto &drawn) -> qsizetype {
-            if constexpr (std::is_same_v<std::decay_t<decltype(drawn)>, std::monostate>)
+        [](const auto &list) -> qsizetype {
+            if constexpr (std::is_same_v<std::decay_t<decltype(list)>, std::monostate>)
                 return 0;
             else
-                return drawn.rows.size();
+                return list.size();
         },
         rows);
 }
 
-QVariant ShownRows::at(qsizetype i) const
+RowLines ShownRows::at(qsizetype i) const
 {
     return std::visit(
-        [i](const auto &drawn) -> QVariant {
-            if constexpr (std::is_same_v<std::decay_t<decltype(drawn)>, std::monostate>)
+        [i](const auto &list) -> RowLines {
+            if constexpr (std::is_same_v<std::decay_t<decltype(list)>, std::monostate>)
                 return {};
             else
-                return i >= 0 && i < drawn.rows.size() ? QVariant(drawn.draw(drawn.rows.at(i))) : QVariant();
+                return i >= 0 && i < list.size() ? drawn(list.at(i)) : RowLines();
         },
         rows);
 }
@@ -148,9 +130,16 @@ bool ShownRows::sameAs(const ShownRows &other) const
         && compareDrawn(rows, other.rows, [](const auto &a, const auto &b) { return sameRows(a, b); });
 }
 
+bool ShownRows::sameRow(const ShownRows &other, qsizetype i) const
+{
+    return compareDrawn(rows, other.rows, [i](const auto &a, const auto &b) {
+        return i >= 0 && i < a.size() && i < b.size() && shown(a.at(i)) == shown(b.at(i));
+    });
+}
+
 bool ShownRows::drawnLike(const ShownRows &other) const
 {
-    return compareDrawn(rows, other.rows, [](const auto &a, const auto &b) { return a.draw == b.draw; });
+    return compareDrawn(rows, other.rows, [](const auto &, const auto &) { return true; });
 }
 
 QString isolated(const QString &name)
@@ -172,9 +161,14 @@ QString shownText(const QString &text, qsizetype limit)
     return text.first(end) + u'\u2026';
 }
 
+QString bareName(const QString &name)
+{
+    return QString(name).remove(u'+');
+}
+
 QString plusName(const QString &name)
 {
-    return u'+' + isolated(shownText(QString(name).remove(u'+'), rowTextLimit));
+    return u'+' + isolated(shownText(bareName(name), rowTextLimit));
 }
 
 QString messageHeading(const MessageRow &row)
@@ -208,39 +202,16 @@ QList<DirRow> directoryList(const QList<DirRow> &directory, const QString &query
     return found;
 }
 
-ShownRows shownRows(const PlacePage &page, const Pocket &pocket, const QString &query, const std::optional<QList<DirRow>> &results)
+ShownRows directoryFound(const Pocket &pocket, const RowFilter &filter, qsizetype limit)
 {
-    switch (page.list) {
-    case PlaceList::Messages:
-        return cut(pocket.messages, page.limit, messageRow);
-    case PlaceList::Notes:
-        return cut(pocket.notes, page.limit, noteRow);
-    case PlaceList::Members:
-        return cut(pocket.members, page.limit, personRow);
-    case PlaceList::DirectorySearch:
-        return cut(directoryList(pocket.directory, query, results), page.limit, dirRow);
-    case PlaceList::News:
-        return cut(pocket.news, page.limit, storyRow);
-    case PlaceList::Directory:
-        return cut(pocket.directory, page.limit, dirRow);
-    case PlaceList::Games:
-        return cut(pocket.games, page.limit, dirRow);
-    case PlaceList::MapHits:
-        return cut(pocket.mapHits, page.limit, dirRow);
-    case PlaceList::Movies:
-        return cut(pocket.movies, page.limit, filmRow);
-    case PlaceList::Events:
-        return cut(pocket.events, page.limit, dirRow);
-    case PlaceList::Shares: {
-        // A file kept on the phone is already something to show, so it keeps the empty text away.
-        ShownRows shown = cut(pocket.shares, page.limit, dirRow);
-        shown.wholeListEmpty = shown.wholeListEmpty && !holdsWaitingFile(pocket.outbox);
-        return shown;
-    }
-    case PlaceList::None:
-        break;
-    }
-    return {.wholeListEmpty = false};
+    return cutRows(directoryList(pocket.directory, filter.query, filter.results), limit);
+}
+
+ShownRows sharesOrWaitingFiles(const Pocket &pocket, const RowFilter &, qsizetype limit)
+{
+    ShownRows shown = cutRows(pocket.shares, limit);
+    shown.wholeListEmpty = shown.wholeListEmpty && !holdsWaitingFile(pocket.outbox);
+    return shown;
 }
 
 QStringList waitingFileLines(const QList<OutItem> &outbox)

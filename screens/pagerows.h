@@ -11,7 +11,6 @@
 // too long for a phone's screen is cut, so one huge row cannot stall a page.
 
 #include "copy/pocket.h"
-#include "screens/placepage.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -20,19 +19,26 @@
 #include <optional>
 #include <variant>
 
-/** The keys of one drawn row; a look uses only the ones it needs. */
+/** The keys of the lines beside a list (the Ask turns, the story); the rows themselves are `RowLines`. */
 namespace rowKey {
-inline const QString heading = QStringLiteral("heading");
 inline const QString text = QStringLiteral("text");
-inline const QString detail = QStringLiteral("detail");
-inline const QString presence = QStringLiteral("presence");
-inline const QString active = QStringLiteral("active");
 inline const QString user = QStringLiteral("user");
 inline const QString title = QStringLiteral("title");
 inline const QString deck = QStringLiteral("deck");
 inline const QString source = QStringLiteral("source");
 inline const QString body = QStringLiteral("body");
 } // namespace rowKey
+
+/** One row as drawn; a look uses only the fields it needs and the others stay empty. */
+struct RowLines {
+    QString heading;
+    QString line;
+    QString detail;
+    QString presence;
+    bool active = false;
+
+    bool operator==(const RowLines &) const = default;
+};
 
 /**
  * A page's list as drawn: at most the page's limit of rows, each drawn only
@@ -44,25 +50,62 @@ class ShownRows
 public:
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
-    /** Row i as its look reads it: a map of the row keys. */
-    QVariant at(qsizetype i) const;
-    QVariant first() const { return at(0); }
-    QVariant last() const { return at(size() - 1); }
+    /** Row i as its look reads it. */
+    RowLines at(qsizetype i) const;
+    RowLines first() const { return at(0); }
+    RowLines last() const { return at(size() - 1); }
+    /** Row i of these rows, when they are rows of that kind. */
+    template<typename Row>
+    const Row *row(qsizetype i) const
+    {
+        const QList<Row> *list = std::get_if<QList<Row>>(&rows);
+        return list && i >= 0 && i < list->size() ? &list->at(i) : nullptr;
+    }
     /** The same rows drawn the same way; a row read again with only a new id is the same row. */
     bool sameAs(const ShownRows &other) const;
-    /** Rows of the same kind drawn by the same look, whatever they hold. */
+    /** Row i shows the same in both; only meaningful for rows `drawnLike` each other. */
+    bool sameRow(const ShownRows &other, qsizetype i) const;
+    /** Rows of the same kind, whatever they hold. */
     bool drawnLike(const ShownRows &other) const;
 
     bool wholeListEmpty = true;
 
-    template<typename Row>
-    struct Drawn {
-        QList<Row> rows;
-        QVariantMap (*draw)(const Row &) = nullptr;
-    };
-    using Rows = std::variant<std::monostate, Drawn<MessageRow>, Drawn<NoteRow>, Drawn<PersonRow>, Drawn<DirRow>, Drawn<Story>>;
+    using Rows = std::variant<std::monostate, QList<MessageRow>, QList<NoteRow>, QList<PersonRow>, QList<DirRow>, QList<Story>>;
     Rows rows;
 };
+
+/** What narrows a page's list besides its limit: the Directory's query and its last search's answer. */
+struct RowFilter {
+    const QString &query;
+    const std::optional<QList<DirRow>> &results;
+};
+
+/** A page's rows from the copy, cut to the page's limit (0 for all). */
+using ListRows = ShownRows (*)(const Pocket &pocket, const RowFilter &filter, qsizetype limit);
+
+/** The first `limit` rows of a list (all of them for 0); empty means the whole list was. */
+template<typename Row>
+ShownRows cutRows(const QList<Row> &list, qsizetype limit)
+{
+    ShownRows cut;
+    cut.wholeListEmpty = list.isEmpty();
+    // The whole list is shared, not copied; a cut one copies only its first rows.
+    cut.rows = limit > 0 && limit < list.size() ? list.first(limit) : list;
+    return cut;
+}
+
+/** One of the copy's lists as it is. */
+template<auto list>
+ShownRows rowsOf(const Pocket &pocket, const RowFilter &, qsizetype limit)
+{
+    return cutRows(pocket.*list, limit);
+}
+
+/** The Directory page's list: the search's answer, or the copy's directory filtered as the user types. */
+ShownRows directoryFound(const Pocket &pocket, const RowFilter &filter, qsizetype limit);
+
+/** The Files page's list; a file kept on the phone is already something to show, so it keeps the empty text away. */
+ShownRows sharesOrWaitingFiles(const Pocket &pocket, const RowFilter &filter, qsizetype limit);
 
 /** A name as it sits beside other text: between first-strong isolates, with any isolate marks of its own taken out. */
 QString isolated(const QString &name);
@@ -74,7 +117,10 @@ QString shownText(const QString &text, qsizetype limit);
 inline constexpr qsizetype rowTextLimit = 4000;
 inline constexpr qsizetype longTextLimit = 40000;
 
-/** "+" and the name with every "+" taken out, so a name typed with its own "+" still shows one; the name isolated. */
+/** The name with every "+" taken out: what is left is the name itself; nothing left is no name at all. */
+QString bareName(const QString &name);
+
+/** "+" and the bare name, so a name typed with its own "+" still shows one; the name isolated. */
 QString plusName(const QString &name);
 
 /** The sender, two spaces, an arrow, two spaces and the recipient, the names isolated; an empty sender reads "Someone". */
@@ -91,9 +137,6 @@ QString directoryNeedle(const QString &query);
  * otherwise the copy's directory filtered as the user types.
  */
 QList<DirRow> directoryList(const QList<DirRow> &directory, const QString &query, const std::optional<QList<DirRow>> &results);
-
-/** The rows a page draws from the copy, already cut to the page's limit. */
-ShownRows shownRows(const PlacePage &page, const Pocket &pocket, const QString &query, const std::optional<QList<DirRow>> &results);
 
 /** One line per file still in the outbox, oldest first. */
 QStringList waitingFileLines(const QList<OutItem> &outbox);

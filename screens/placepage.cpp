@@ -5,44 +5,60 @@
 
 namespace {
 
-std::array<PlacePage, 12> makePages()
-{
-    return {{
-        {.place = QStringLiteral("Messages"), .largeTitle = true, .list = PlaceList::Messages, .limit = 40,
-         .look = RowLook::Message, .emptyText = QStringLiteral("No messages in this copy yet.")},
-        {.place = QStringLiteral("Notes"), .largeTitle = true, .list = PlaceList::Notes, .limit = 40,
-         .look = RowLook::Note, .emptyText = QStringLiteral("No notes in this copy yet.")},
-        {.place = QStringLiteral("People"), .list = PlaceList::Members, .look = RowLook::Person,
-         .emptyText = QStringLiteral("No people in this copy yet.")},
-        {.place = QStringLiteral("Directory"), .largeTitle = true, .list = PlaceList::DirectorySearch, .limit = 40,
-         .look = RowLook::TwoLine, .emptyText = QStringLiteral("Nothing in this directory yet."), .searchSection = true,
-         .askTurns = true},
-        {.place = QStringLiteral("News"), .list = PlaceList::News, .look = RowLook::TwoLine, .tappable = true,
-         .emptyText = QStringLiteral("Stories arrive when the computer is on. They stay on this phone.")},
-        {.place = QStringLiteral("Pages"), .list = PlaceList::Directory, .limit = 80, .look = RowLook::TwoLine,
-         .tappable = true, .emptyText = QStringLiteral("Pages arrive with the directory copy.")},
-        {.place = QStringLiteral("Games"), .list = PlaceList::Games, .look = RowLook::TwoLine, .tappable = true,
-         .emptyText = QStringLiteral("Games arrive when the computer is on.")},
-        {.place = QStringLiteral("Maps"), .list = PlaceList::MapHits, .limit = 30, .look = RowLook::TwoLine,
-         .tappable = true, .emptyText = QStringLiteral("No places in this copy yet."), .placesSection = true},
-        {.place = QStringLiteral("Movies"), .list = PlaceList::Movies, .look = RowLook::Film, .tappable = true,
-         .emptyText = QStringLiteral("No films in this copy yet."), .filmPlayer = true},
-        {.place = QStringLiteral("Radio"), .radioSection = true},
-        {.place = QStringLiteral("Calendar"), .list = PlaceList::Events, .look = RowLook::TwoLine, .tappable = true,
-         .emptyText = QStringLiteral("No events in this copy yet.")},
-        {.place = QStringLiteral("Files"), .list = PlaceList::Shares, .limit = 30, .look = RowLook::TwoLine,
-         .tappable = true, .emptyText = QStringLiteral("No files in this copy yet."), .waitingFiles = true},
-    }};
-}
+const ComposerFields messageComposer{.textLabel = QStringLiteral("Message"), .to = true};
+const ComposerFields noteComposer{.textLabel = QStringLiteral("Note")};
+const ComposerFields fileComposer{.textLabel = QStringLiteral("Text"), .to = true, .fileName = true};
+
+const auto pages = std::to_array<PlacePage>({
+    {.place = QStringLiteral("Messages"), .largeTitle = true, .list = rowsOf<&Pocket::messages>, .limit = 40,
+     .look = RowLook::MessageLook, .emptyText = QStringLiteral("No messages in this copy yet."), .composer = messageComposer},
+    {.place = QStringLiteral("Notes"), .largeTitle = true, .list = rowsOf<&Pocket::notes>, .limit = 40, .look = RowLook::NoteLook,
+     .emptyText = QStringLiteral("No notes in this copy yet."), .composer = noteComposer},
+    {.place = QStringLiteral("People"), .onPlaceList = true, .list = rowsOf<&Pocket::members>, .look = RowLook::PersonLook,
+     .emptyText = QStringLiteral("No people in this copy yet.")},
+    {.place = QStringLiteral("Directory"), .largeTitle = true, .list = directoryFound, .limit = 40, .look = RowLook::TwoLineLook,
+     .emptyText = QStringLiteral("Nothing in this directory yet."), .searchSection = true, .askTurns = true},
+    {.place = QStringLiteral("News"), .onPlaceList = true, .list = rowsOf<&Pocket::news>, .look = RowLook::TwoLineLook,
+     .tap = RowTap::Read, .emptyText = QStringLiteral("Stories arrive when the computer is on. They stay on this phone.")},
+    {.place = QStringLiteral("Pages"), .onPlaceList = true, .list = rowsOf<&Pocket::directory>, .limit = 80,
+     .look = RowLook::TwoLineLook, .tap = RowTap::Open, .emptyText = QStringLiteral("Pages arrive with the directory copy.")},
+    {.place = QStringLiteral("Games"), .onPlaceList = true, .list = rowsOf<&Pocket::games>, .look = RowLook::TwoLineLook,
+     .tap = RowTap::Open, .emptyText = QStringLiteral("Games arrive when the computer is on.")},
+    {.place = QStringLiteral("Maps"), .onPlaceList = true, .list = rowsOf<&Pocket::mapHits>, .limit = 30, .look = RowLook::TwoLineLook,
+     .tap = RowTap::Open, .emptyText = QStringLiteral("No places in this copy yet."), .placesSection = true},
+    {.place = QStringLiteral("Movies"), .onPlaceList = true, .list = rowsOf<&Pocket::movies>, .look = RowLook::FilmLook,
+     .tap = RowTap::Play, .emptyText = QStringLiteral("No films in this copy yet."), .filmPlayer = true},
+    {.place = QStringLiteral("Radio"), .onPlaceList = true, .radioSection = true},
+    {.place = QStringLiteral("Calendar"), .onPlaceList = true, .list = rowsOf<&Pocket::events>, .look = RowLook::TwoLineLook,
+     .tap = RowTap::Open, .emptyText = QStringLiteral("No events in this copy yet.")},
+    // Last: a name no page has gets this page.
+    {.place = QStringLiteral("Files"), .onPlaceList = true, .list = sharesOrWaitingFiles, .limit = 30, .look = RowLook::TwoLineLook,
+     .tap = RowTap::Open, .emptyText = QStringLiteral("No files in this copy yet."), .composer = fileComposer, .waitingFiles = true},
+});
 
 } // namespace
 
 const PlacePage &placePage(const QString &place)
 {
-    static const std::array<PlacePage, 12> pages = makePages();
     for (const PlacePage &page : pages) {
         if (page.place == place)
             return page;
     }
     return pages.back();
+}
+
+QStringList placeListNames()
+{
+    QStringList names;
+    for (const PlacePage &page : pages) {
+        if (page.onPlaceList)
+            names.append(page.place);
+    }
+    return names;
+}
+
+ShownRows shownRows(const PlacePage &page, const Pocket &pocket, const RowFilter &filter)
+{
+    // A page without a list has nothing that could be empty.
+    return page.list ? page.list(pocket, filter, page.limit) : ShownRows{.wholeListEmpty = false};
 }

@@ -13,15 +13,15 @@ RoomPageModel::RoomPageModel(QObject *parent)
     redraw();
 }
 
-void RoomPageModel::setHome(HomeView *home)
+void RoomPageModel::setCopy(OpenCopy *copy)
 {
-    if (m_home == home)
+    if (m_copy == copy)
         return;
-    disconnect(m_homeConnection);
-    m_home = home;
-    if (m_home)
-        m_homeConnection = connect(m_home, &HomeView::changed, this, &RoomPageModel::redraw);
-    Q_EMIT homeChanged();
+    disconnect(m_copyConnection);
+    m_copy = copy;
+    if (m_copy)
+        m_copyConnection = connect(m_copy, &OpenCopy::changed, this, &RoomPageModel::redraw);
+    Q_EMIT copyChanged();
     redraw();
 }
 
@@ -41,25 +41,6 @@ void RoomPageModel::setPlace(const QString &place)
     m_page = page;
     Q_EMIT placeChanged();
     redraw();
-}
-
-RoomPageModel::Look RoomPageModel::rowLook() const
-{
-    switch (m_page->look) {
-    case RowLook::Message:
-        return MessageLook;
-    case RowLook::Note:
-        return NoteLook;
-    case RowLook::Person:
-        return PersonLook;
-    case RowLook::TwoLine:
-        return TwoLineLook;
-    case RowLook::Film:
-        return FilmLook;
-    case RowLook::None:
-        break;
-    }
-    return NoLook;
 }
 
 void RoomPageModel::setQuery(const QString &query)
@@ -93,8 +74,7 @@ void RoomPageModel::setStory(std::optional<Story> story)
 
 const Pocket &RoomPageModel::openCopy() const
 {
-    const PhoneHome *phone = m_home ? &m_home->home() : nullptr;
-    return phone && phone->pocket() ? *phone->pocket() : m_noCopy;
+    return OpenCopy::of(m_copy);
 }
 
 QVariantMap RoomPageModel::storyView() const
@@ -139,12 +119,10 @@ void RoomPageModel::toggleRadio()
 
 void RoomPageModel::redraw()
 {
-    const Pocket none;
-    PhoneHome *phone = m_home ? &m_home->home() : nullptr;
-    const Pocket &pocket = phone && phone->pocket() ? *phone->pocket() : none;
-    const bool online = phone && phone->online();
+    const Pocket &pocket = openCopy();
+    const bool online = m_copy && m_copy->online();
 
-    ShownRows shown = shownRows(*m_page, pocket, m_query, m_results);
+    ShownRows shown = shownRows(*m_page, pocket, {.query = m_query, .results = m_results});
     const QString emptyText = shown.wholeListEmpty ? m_page->emptyText : QString();
     const QStringList waiting = m_page->waitingFiles ? waitingFileLines(pocket.outbox) : QStringList();
     const QVariantList askTurns = m_page->askTurns ? askLines(pocket.ask) : QVariantList();

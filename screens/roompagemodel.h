@@ -2,7 +2,7 @@
 #pragma once
 
 #include "copy/pocket.h"
-#include "screens/homeview.h"
+#include "screens/opencopy.h"
 #include "screens/pageplayers.h"
 #include "screens/pagerowmodel.h"
 #include "screens/placepage.h"
@@ -27,12 +27,12 @@ class RoomPageModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(HomeView *home READ home WRITE setHome NOTIFY homeChanged)
-    Q_PROPERTY(TabScreen *tabs READ tabs WRITE setTabs NOTIFY tabsChanged)
+    Q_PROPERTY(OpenCopy *copy READ copy WRITE setCopy NOTIFY copyChanged REQUIRED)
+    Q_PROPERTY(TabScreen *tabs READ tabs WRITE setTabs NOTIFY tabsChanged REQUIRED)
     Q_PROPERTY(QString place READ place WRITE setPlace NOTIFY placeChanged)
     Q_PROPERTY(QString title READ place NOTIFY placeChanged)
     Q_PROPERTY(bool largeTitle READ largeTitle NOTIFY placeChanged)
-    Q_PROPERTY(Look rowLook READ rowLook NOTIFY placeChanged)
+    Q_PROPERTY(RowLook::Look rowLook READ rowLook NOTIFY placeChanged)
     Q_PROPERTY(bool rowsTappable READ rowsTappable NOTIFY placeChanged)
     Q_PROPERTY(bool showsRows READ showsRows NOTIFY placeChanged)
     Q_PROPERTY(bool showsSearch READ showsSearch NOTIFY placeChanged)
@@ -59,23 +59,23 @@ class RoomPageModel : public QObject
     Q_PROPERTY(QVariantMap storyView READ storyView NOTIFY storyChanged)
     Q_PROPERTY(QVariantList mapKinds READ mapKinds CONSTANT)
 public:
-    enum Look { NoLook, MessageLook, NoteLook, PersonLook, TwoLineLook, FilmLook };
-    Q_ENUM(Look)
-
     explicit RoomPageModel(QObject *parent = nullptr);
 
-    HomeView *home() const { return m_home; }
-    void setHome(HomeView *home);
-    /** The tabs the page saves through and reaches the computer through. */
+    /** The open copy the page draws, saves and reaches the computer through. */
+    OpenCopy *copy() const { return m_copy; }
+    void setCopy(OpenCopy *copy);
+    /** The tabs a row opens on, showing the computer's platform. */
     TabScreen *tabs() const { return m_tabs; }
     void setTabs(TabScreen *tabs);
     /** The page's place; a name no page has reads back as "Files", the page it shows. */
     QString place() const { return m_page->place; }
     void setPlace(const QString &place);
     bool largeTitle() const { return m_page->largeTitle; }
-    Look rowLook() const;
-    bool rowsTappable() const { return m_page->tappable; }
-    bool showsRows() const { return m_page->list != PlaceList::None; }
+    RowLook::Look rowLook() const { return m_page->look; }
+    bool rowsTappable() const { return m_page->tap != RowTap::None; }
+    bool showsRows() const { return m_page->list != nullptr; }
+    /** The page's row of the place table. */
+    const PlacePage &placeRow() const { return *m_page; }
     bool showsSearch() const { return m_page->searchSection; }
     bool showsAskTurns() const { return m_page->askTurns; }
     bool showsPlaces() const { return m_page->placesSection; }
@@ -124,7 +124,7 @@ public:
     Q_INVOKABLE void toggleRadio();
 
 Q_SIGNALS:
-    void homeChanged();
+    void copyChanged();
     void tabsChanged();
     void placeChanged();
     void queryChanged();
@@ -136,10 +136,9 @@ private:
     /** Draws the page again from the copy as it is now; tells QML only when something drawn changed. */
     void redraw();
 
-    QPointer<HomeView> m_home;
-    QMetaObject::Connection m_homeConnection;
+    QPointer<OpenCopy> m_copy;
+    QMetaObject::Connection m_copyConnection;
     QPointer<TabScreen> m_tabs;
-    const Pocket m_noCopy; // read before a copy is open
     PagePlayers m_players;
     const PlacePage *m_page;
     QString m_query;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sendandrefresh.h"
 
-#include "home/phonehome.h"
-#include "screens/tabscreen.h"
+#include "screens/opencopy.h"
 #include "sync/refreshcycle.h"
 
 #include <algorithm>
@@ -21,26 +20,26 @@ QString sendOutcome(const QList<OutItem> &outbox)
     return composerText::sent;
 }
 
-QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<TabScreen> tabs, Pocket handed)
+QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<OpenCopy> copy, Pocket handed)
 {
-    if (!tabs)
+    if (!copy)
         co_return std::nullopt;
-    // The network outlives the tabs (main and the test fixtures make it first).
-    QNetworkAccessManager &network = tabs->services().network;
+    // The network outlives the open copy's object (main and the test fixtures make it first).
+    QNetworkAccessManager &network = copy->network();
 
     // What the computer took is saved out of the outbox before the refresh.
-    auto passing = tabs->sendPending(handed);
-    TabScreen::GatePass pass = co_await passing;
-    if (!tabs)
+    auto passing = copy->sendPending(handed);
+    OpenCopy::GatePass pass = co_await passing;
+    if (!copy)
         co_return std::nullopt;
     Pocket refreshed = co_await refreshCopy(network, std::move(pass.sent));
-    if (!tabs)
+    if (!copy)
         co_return std::nullopt;
 
     // The user may have kept, accepted or asked something while this ran, and
     // another send or the tabs may have saved their own pass: merge, never overwrite.
-    Pocket saved = co_await tabs->saveKeptMeanwhile(handed, std::move(refreshed));
-    if (!tabs)
+    Pocket saved = co_await copy->saveKeptMeanwhile(handed, std::move(refreshed));
+    if (!copy)
         co_return std::nullopt;
     co_return saved;
 }

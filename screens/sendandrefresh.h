@@ -3,7 +3,7 @@
 
 // The send a place page starts when the user keeps something, or accepts a
 // changed key, while the computer answers: the outbox goes through the gate,
-// the copy is refreshed, and the result is saved through the tabs.
+// the copy is refreshed, and the result is saved into the open copy.
 
 #include "copy/pocket.h"
 
@@ -14,7 +14,7 @@
 
 #include <optional>
 
-class TabScreen;
+class OpenCopy;
 
 namespace composerText {
 inline const QString kept = QStringLiteral("Kept on this phone.");
@@ -28,10 +28,10 @@ QString stillWaiting(qsizetype waiting);
 QString sendOutcome(const QList<OutItem> &outbox);
 
 /**
- * Sends `handed` (the copy just saved) through the tabs' gate, refreshes it,
- * and saves it merged with the open copy as it is by then, so whatever the
- * user kept, accepted or asked meanwhile stays. Needs no page: it runs to its
- * end after the page that started it has closed. Gives the saved copy, or
- * none when the tabs went away first.
+ * Sends `handed` (the copy just saved) through the gate, refreshes it, and
+ * saves it merged with the open copy as it is by then, so whatever the user
+ * kept, accepted or asked meanwhile stays. Needs no page: it runs to its end
+ * after the page that started it has closed. Gives the saved copy, or none
+ * when the open copy's object went away first.
  */
-[[nodiscard]] QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<TabScreen> tabs, Pocket handed);
+[[nodiscard]] QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<OpenCopy> copy, Pocket handed);

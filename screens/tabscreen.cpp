@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "tabscreen.h"
 
-#include "home/phonehome.h"
 #include "link/urlescape.h"
-#include "outbox/keptmeanwhile.h"
-#include "outbox/outboxgate.h"
 #include "platform/clock.h"
 #include "platform/sleeper.h"
-#include "platform/workerresult.h"
+#include "screens/pageactions.h"
 #include "screens/pagerows.h"
+#include "screens/placepage.h"
 #include "screens/theme.h"
 #include "sync/refreshcycle.h"
 
 #include <QPointer>
-#include <QtConcurrent>
 
 using namespace std::chrono_literals;
 
@@ -72,7 +69,7 @@ TabScreen::TabScreen(Services services, QObject *parent)
     : QObject(parent)
     , m_services(services)
 {
-    connect(&m_services.home, &PhoneHome::changed, this, &TabScreen::changed);
+    connect(&m_services.copy, &OpenCopy::changed, this, &TabScreen::changed);
 }
 
 TabScreen::~TabScreen()
@@ -83,8 +80,7 @@ TabScreen::~TabScreen()
 
 const Pocket &TabScreen::pocket() const
 {
-    const auto &open = m_services.home.pocket();
-    return open ? *open : m_noCopy;
+    return m_services.copy.pocket();
 }
 
 void TabScreen::setSection(int section)
@@ -97,7 +93,7 @@ void TabScreen::setSection(int section)
 
 bool TabScreen::online() const
 {
-    return m_services.home.online();
+    return m_services.copy.online();
 }
 
 QString TabScreen::door() const
@@ -132,9 +128,14 @@ QString TabScreen::lookTitle() const
     return m_busy ? QStringLiteral("Looking…") : QStringLiteral("Look for the computer");
 }
 
+QStringList TabScreen::places() const
+{
+    return placeListNames();
+}
+
 void TabScreen::setOnline(bool online)
 {
-    m_services.home.setOnline(online);
+    m_services.copy.setOnline(online);
 }
 
 void TabScreen::setStatus(const QString &status)
@@ -145,36 +146,12 @@ void TabScreen::setStatus(const QString &status)
     Q_EMIT changed();
 }
 
-void TabScreen::save(Pocket pocket)
-{
-    ++m_revision;
-    m_services.home.save(std::move(pocket));
-    Q_EMIT changed();
-}
-
-QCoro::Task<Pocket> TabScreen::saveKeptMeanwhile(Pocket handed, Pocket result)
-{
-    QPointer<TabScreen> self(this);
-    for (;;) {
-        const int revision = m_revision;
-        auto merging = workerResult(
-            QtConcurrent::run([handed, result, current = pocket()] { return mergeKeptMeanwhile(handed, result, current); }));
-        Pocket merged = co_await merging;
-        if (!self)
-            co_return merged;
-        if (m_revision == revision) {
-            save(merged);
-            co_return merged;
-        }
-        // The open copy changed while the merge ran: merge again from it.
-    }
-}
-
 void TabScreen::onOpen(QString path)
 {
-    if (!online() || path.isEmpty())
+    const std::optional<QString> opened = rowPath(path);
+    if (!online() || !opened)
         return;
-    m_platformPath = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+    m_platformPath = *opened;
     m_showingCopy = false;
     m_section = 0;
     Q_EMIT changed();
@@ -243,30 +220,13 @@ void TabScreen::close(bool waitingForSends)
     Q_EMIT changed();
 }
 
-QCoro::Task<TabScreen::GatePass> TabScreen::sendPending(Pocket handed)
-{
-    QPointer<TabScreen> self(this);
-    const SendInFlight sending(this);
-    QNetworkAccessManager &network = m_services.network;
-    OutboxGate &gate = m_services.gate;
-    const int revision = m_revision;
-    auto passing = gate.sendPending(network, handed);
-    Pocket sent = co_await passing;
-    if (!self)
-        co_return GatePass{std::move(sent), true};
-    const bool changedMeanwhile = m_revision != revision;
-    if (std::optional<Pocket> outcome = withPassOutcome(handed, sent, pocket()))
-        save(std::move(*outcome));
-    co_return GatePass{std::move(sent), changedMeanwhile};
-}
-
 QCoro::Task<> TabScreen::runLook()
 {
     const Running running(this);
     QPointer<TabScreen> self(this);
     m_busy = true;
     // Raised first, so that a watcher turn already on the network drops its result.
-    ++m_revision;
+    m_services.copy.raiseRevision();
     m_status = tabText::looking;
     Q_EMIT changed();
 
@@ -276,18 +236,18 @@ QCoro::Task<> TabScreen::runLook()
     if (found) {
         setOnline(true);
         const Pocket handed = pointedAt(pocket(), *found);
-        QNetworkAccessManager &network = m_services.network;
-        GatePass pass = co_await sendPending(handed);
+        OpenCopy &copy = m_services.copy;
+        OpenCopy::GatePass pass = co_await copy.sendPending(handed);
         if (!self)
             co_return;
         Pocket result = std::move(pass.sent);
         // Closing: what was sent is saved already, the refresh would be thrown away.
         if (!m_lookCancellation.isCancelled())
-            result = co_await refreshCopy(network, std::move(result));
+            result = co_await refreshCopy(copy.network(), std::move(result));
         if (!self)
             co_return;
         // The user may have kept or accepted something while this ran: merge, never overwrite.
-        const Pocket saved = co_await saveKeptMeanwhile(handed, std::move(result));
+        const Pocket saved = co_await copy.saveKeptMeanwhile(handed, std::move(result));
         if (!self)
             co_return;
         m_status = tabText::platformStatus(saved.outbox.size());
@@ -319,7 +279,7 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     QPointer<TabScreen> self(this);
     const Pocket snapshot = pocket();
     const bool wasOnline = online();
-    const int revision = m_revision;
+    const int revision = this->revision();
     if (m_busy)
         co_return; // the user's look is running; the watcher only sleeps meanwhile
 
@@ -330,7 +290,7 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     if (!found && self && cancellation && !cancellation->isCancelled())
         found = co_await discovery.find(snapshot.sealPublic, cancellation);
 
-    const auto stale = [&] { return !self || !cancellation || cancellation->isCancelled() || m_revision != revision || m_busy; };
+    const auto stale = [&] { return !self || !cancellation || cancellation->isCancelled() || this->revision() != revision || m_busy; };
     if (stale())
         co_return;
 
@@ -348,20 +308,20 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     if (!due)
         co_return;
 
-    QNetworkAccessManager &network = m_services.network;
-    const GatePass pass = co_await sendPending(pointedAt(snapshot, *found));
+    OpenCopy &copy = m_services.copy;
+    const OpenCopy::GatePass pass = co_await copy.sendPending(pointedAt(snapshot, *found));
     // The user's newer change wins: a copy refreshed from an older snapshot
     // would be dropped, so none is fetched. What the pass sent is saved already.
     if (!self || !cancellation || cancellation->isCancelled() || pass.copyChangedMeanwhile)
         co_return;
-    const int passed = m_revision;
-    Pocket refreshed = co_await refreshCopy(network, pass.sent);
+    const int passed = this->revision();
+    Pocket refreshed = co_await refreshCopy(copy.network(), pass.sent);
     if (!self || !cancellation || cancellation->isCancelled())
         co_return;
-    if (m_revision != passed)
+    if (this->revision() != passed)
         co_return;
     const qsizetype waiting = refreshed.outbox.size();
-    save(std::move(refreshed));
+    copy.save(std::move(refreshed));
     setOnline(true);
     setStatus(tabText::platformStatus(waiting));
     m_lastRefresh = m_services.clock.secondsSinceEpoch();

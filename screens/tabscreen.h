@@ -4,6 +4,7 @@
 #include "copy/pocket.h"
 #include "link/discovery.h"
 #include "platform/cancellation.h"
+#include "screens/opencopy.h"
 #include "screens/presetsingleton.h"
 
 #include <QColor>
@@ -16,9 +17,6 @@
 #include <optional>
 
 class Clock;
-class OutboxGate;
-class PhoneHome;
-class QNetworkAccessManager;
 class Sleeper;
 
 namespace tabText {
@@ -56,8 +54,8 @@ QColor onlineDotColor(bool online);
 
 /**
  * The open copy's tabs: the online state, the watcher that keeps looking for
- * the computer while the tabs are on screen, the user's look, and the one
- * save through which every change of the open copy is sealed again.
+ * the computer while the tabs are on screen, the user's look, and the home
+ * tab's list of places and the platform it opens.
  */
 class TabScreen : public QObject, public PresetSingleton<TabScreen>
 {
@@ -82,21 +80,15 @@ class TabScreen : public QObject, public PresetSingleton<TabScreen>
     Q_PROPERTY(QString homeBarTrailingText READ homeBarTrailingText NOTIFY changed)
     Q_PROPERTY(QString lookTitle READ lookTitle NOTIFY changed)
     Q_PROPERTY(QString closingNote READ closingNote NOTIFY changed)
+    /** The places the home tab lists. */
+    Q_PROPERTY(QStringList places READ places CONSTANT)
 public:
     /** What the tabs work with; main() hands in the real ones, tests their own. */
     struct Services {
-        PhoneHome &home;
-        QNetworkAccessManager &network;
+        OpenCopy &copy;
         Discovery discovery;
         Clock &clock;
         Sleeper &sleeper;
-        OutboxGate &gate;
-    };
-
-    /** A pass through the gate, its outcome saved already. */
-    struct GatePass {
-        Pocket sent;         // the copy handed in, as the gate gave it back
-        bool copyChangedMeanwhile; // a save came while the pass ran, before its outcome was saved
     };
 
     explicit TabScreen(Services services, QObject *parent = nullptr);
@@ -104,7 +96,7 @@ public:
 
     QString status() const { return m_status; }
     bool busy() const { return m_busy; }
-    int revision() const { return m_revision; }
+    int revision() const { return m_services.copy.revision(); }
     int section() const { return m_section; }
     void setSection(int section);
     bool showingCopy() const { return m_showingCopy; }
@@ -122,11 +114,12 @@ public:
     QString homeBarTitle() const { return homeBar().title; }
     QString homeBarTrailingText() const { return homeBar().trailingText; }
     QString lookTitle() const;
+    QStringList places() const;
     bool watching() const { return !m_watch.isNull(); }
     /** No look and no watcher turn is still on its way; the services may go. */
     bool idle() const { return m_running == 0; }
     /** Passes through the gate on the network, or whose outcome is not saved yet. */
-    int sendsInFlight() const { return m_sendsInFlight; }
+    int sendsInFlight() const { return m_services.copy.sendsInFlight(); }
     QString closingNote() const { return m_closing ? tabText::finishingSend : QString(); }
     /**
      * The window is closing: ends the watcher and any look, so no new pass
@@ -134,25 +127,9 @@ public:
      */
     void close(bool waitingForSends);
 
-    /** What the place pages reach the copy, the computer and the gate through. */
-    const Services &services() const { return m_services; }
+    /** The open copy the tabs save through; the same object every place page is handed. */
+    OpenCopy &copy() const { return m_services.copy; }
 
-    /** Makes the copy the open one and seals it in the background; nothing waits for the seal. */
-    void save(Pocket pocket);
-    /**
-     * Saves the result of work that started from `handed` (a pass, a refresh)
-     * merged with what the open copy gained meanwhile (`mergeKeptMeanwhile`),
-     * never overwriting it. The merge runs on a worker; a save made while it
-     * runs is merged in too. The copy saved; unsaved when the tabs went away.
-     */
-    [[nodiscard]] QCoro::Task<Pocket> saveKeptMeanwhile(Pocket handed, Pocket result);
-    /**
-     * `handed` through the gate; what the computer took leaves the open copy's
-     * outbox in a save as soon as the pass ends (`withPassOutcome`), before
-     * any refresh, so nothing it took is ever sent again, whenever the app
-     * ends. Counted in `sendsInFlight` until then.
-     */
-    [[nodiscard]] QCoro::Task<GatePass> sendPending(Pocket handed);
     /** Shows the platform at the path on the home tab, only while online, with no page left over it. */
     Q_INVOKABLE void onOpen(QString path);
     /** "Look for the computer": one search at once, then sending and refreshing. Ignored while busy. */
@@ -172,8 +149,6 @@ Q_SIGNALS:
     void changed();
     /** onOpen took the home tab to the platform: whatever page was opened over it goes. */
     void platformOpened();
-    /** The last send in flight has its outcome saved. */
-    void sendsSettled();
 
 private:
     QCoro::Task<> runLook();
@@ -200,28 +175,9 @@ private:
         QPointer<TabScreen> m_screen;
     };
 
-    /** Counts a pass from the gate to the save of its outcome. */
-    class SendInFlight
-    {
-    public:
-        explicit SendInFlight(TabScreen *screen) : m_screen(screen) { ++screen->m_sendsInFlight; }
-        ~SendInFlight()
-        {
-            if (m_screen && --m_screen->m_sendsInFlight == 0)
-                Q_EMIT m_screen->sendsSettled();
-        }
-        SendInFlight(const SendInFlight &) = delete;
-        SendInFlight &operator=(const SendInFlight &) = delete;
-
-    private:
-        QPointer<TabScreen> m_screen;
-    };
-
     Services m_services;
     int m_running = 0;
-    int m_sendsInFlight = 0;
     bool m_closing = false;
-    const Pocket m_noCopy; // read before a copy is open
     QPointer<Cancellation> m_watch; // the running watcher's, a child of this screen
     // Ends a look still running when the tabs go away.
     Cancellation m_lookCancellation;
@@ -229,7 +185,6 @@ private:
 
     QString m_status = tabText::opening;
     bool m_busy = false;
-    int m_revision = 0;
     int m_section = 0;
     bool m_showingCopy = false;
     QString m_platformPath = QStringLiteral("/directory");

@@ -6,7 +6,7 @@ UnlockScreen::UnlockScreen(QObject *parent)
 {
 }
 
-void UnlockScreen::setHome(HomeView *home)
+void UnlockScreen::setHome(PhoneHome *home)
 {
     if (m_home == home)
         return;
@@ -46,8 +46,8 @@ void UnlockScreen::unlock()
 QCoro::Task<> UnlockScreen::runUnlock(QString passcode)
 {
     QPointer<UnlockScreen> self(this);
-    QPointer<HomeView> view = m_home;
-    auto opened = co_await openCopy(view->home().vault(), passcode);
+    QPointer<PhoneHome> home = m_home;
+    auto opened = co_await openCopy(home->vault(), passcode);
     if (!self)
         co_return;
     if (!opened) {
@@ -57,6 +57,6 @@ QCoro::Task<> UnlockScreen::runUnlock(QString passcode)
         co_return;
     }
     // busy stays set: this screen is replaced by the open copy.
-    if (view)
-        view->home().onOpen(std::move(opened).value(), passcode);
+    if (home)
+        home->onOpen(std::move(opened).value(), passcode);
 }

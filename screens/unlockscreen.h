@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "screens/homeview.h"
+#include "home/phonehome.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +14,7 @@ class UnlockScreen : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(HomeView *home READ home WRITE setHome NOTIFY homeChanged)
+    Q_PROPERTY(PhoneHome *home READ home WRITE setHome NOTIFY homeChanged REQUIRED)
     Q_PROPERTY(QString pass READ pass WRITE setPass NOTIFY passChanged)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -22,8 +22,8 @@ class UnlockScreen : public QObject
 public:
     explicit UnlockScreen(QObject *parent = nullptr);
 
-    HomeView *home() const { return m_home; }
-    void setHome(HomeView *home);
+    PhoneHome *home() const { return m_home; }
+    void setHome(PhoneHome *home);
     QString pass() const { return m_pass; }
     void setPass(const QString &pass);
     QString note() const { return m_note; }
@@ -43,7 +43,7 @@ private:
     QCoro::Task<> runUnlock(QString passcode);
     void setBusy(bool busy);
 
-    QPointer<HomeView> m_home;
+    QPointer<PhoneHome> m_home;
     QString m_pass;
     QString m_note = QStringLiteral("The copy on this phone opens with the computer off.");
     bool m_busy = false;

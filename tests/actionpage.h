@@ -39,7 +39,7 @@ protected:
         services.home.onOpen(std::move(pocket), QStringLiteral("a long passcode"));
         services.home.setOnline(online);
         page = std::make_unique<RoomPageModel>();
-        page->setHome(&services.homeView);
+        page->setCopy(&services.copy);
         page->setTabs(&services.tabs);
         page->setPlace(place);
     }

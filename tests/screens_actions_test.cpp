@@ -459,7 +459,7 @@ TEST_F(ActionPage, PlacesGoIntoTheCopyAsItIsWhenTheyArrive)
     ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
     auto kept = keepOnPhone(copy(), u"Notes"_qs, {}, u"buy bread"_qs, {});
     ASSERT_TRUE(kept.has_value());
-    services.tabs.save(std::move(*kept));
+    services.copy.save(std::move(*kept));
     EXPECT_TRUE(copy().mapHits.isEmpty());
     ASSERT_TRUE(computer.release(u"/api/maps/search"_qs));
 

@@ -153,7 +153,7 @@ TEST_F(ComposerRender, AChangedKeyShowsItsNoticeAndTheAcceptButtonOnEveryPage)
     ASSERT_FALSE(computer.changeMemberKey(QStringLiteral("bo")).isEmpty());
     Pocket start = *services.home.pocket();
     start.personKeys.insert(personKeyName(u"bo"_qs), oldKey);
-    services.tabs.save(start);
+    services.copy.save(start);
     services.home.setOnline(true);
 
     show(u"Messages"_qs);

@@ -10,7 +10,7 @@
 #include "outbox/outboxgate.h"
 #include "outbox/personkeys.h"
 #include "screens/closeguard.h"
-#include "screens/homeview.h"
+#include "screens/opencopy.h"
 #include "screens/pagecomposer.h"
 #include "screens/roompagemodel.h"
 #include "screens/sendandrefresh.h"
@@ -38,12 +38,13 @@ const QString passcode = QStringLiteral("a long passcode");
 
 /** A place page as QML makes it: the page's model over the tabs, and its composer. */
 struct Page {
-    Page(HomeView &home, TabScreen &tabs, const QString &place)
+    Page(OpenCopy &copy, TabScreen &tabs, const QString &place)
     {
-        model.setHome(&home);
+        model.setCopy(&copy);
         model.setTabs(&tabs);
         model.setPlace(place);
         composer.setPage(&model);
+        composer.setCopy(&copy);
     }
     RoomPageModel model;
     PageComposer composer;
@@ -73,7 +74,7 @@ protected:
         home.sealQueue().waitUntilSettled();
     }
 
-    std::unique_ptr<Page> open(const QString &place) { return std::make_unique<Page>(view, tabs, place); }
+    std::unique_ptr<Page> open(const QString &place) { return std::make_unique<Page>(openCopy, tabs, place); }
 
     const Pocket &copy() const { return *home.pocket(); }
 
@@ -141,12 +142,12 @@ protected:
     MemoryPreferences preferences;
     Vault vault{store, preferences};
     PhoneHome home{vault};
-    HomeView view{home};
     HouseholdWifi wifi{network};
     VirtualClock clock;
     SteppedSleeper sleeper{clock};
     OutboxGate gate;
-    TabScreen tabs{{.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate}};
+    OpenCopy openCopy{home, network, gate};
+    TabScreen tabs{{.copy = openCopy, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper}};
 };
 
 TEST(ComposerTexts, OutcomeOfASend)
@@ -221,7 +222,7 @@ TEST_F(Composer, KeepingOfflineSavesClearsTheTextAndSays)
     };
     for (const KeptCase &c : cases) {
         SCOPED_TRACE((c.place + u' ' + c.fileName).toStdString());
-        tabs.save(emptyOutbox());
+        openCopy.save(emptyOutbox());
         const auto page = open(c.place);
         page->composer.setTo(c.to);
         page->composer.setFileName(c.fileName);
@@ -241,7 +242,7 @@ TEST_F(Composer, KeepingOfflineSavesClearsTheTextAndSays)
         if (c.kind == u"note") {
             EXPECT_EQ(copy().notes.first().text, u"milk and eggs");
             EXPECT_EQ(copy().notes.first().time, u"on this phone");
-            EXPECT_EQ(page->model.rows().first().toMap().value(u"text"_qs).toString(), u"milk and eggs");
+            EXPECT_EQ(page->model.rows().first().line, u"milk and eggs");
         }
         if (c.kind == u"message")
             EXPECT_EQ(copy().messages.first().to, u"bo");
@@ -296,7 +297,7 @@ TEST_F(Composer, KeepingOnlineSendsAndSaysWhatBecameOfIt)
             item.id = newItemId();
             start.outbox.append(item);
         }
-        tabs.save(start);
+        openCopy.save(start);
         const auto page = open(c.place);
         const auto people = open(u"People"_qs);
         EXPECT_FALSE(people->composer.keyChanged());
@@ -323,7 +324,7 @@ TEST_F(Composer, AcceptingOfflineClearsTheFlagsQuietly)
     const OutItem flagged = flaggedFor(u"+Bo "_qs);
     const OutItem other{.id = newItemId(), .kind = outKind::message, .to = u"bo"_qs, .text = u"not flagged"_qs};
     start.outbox = {flagged, other};
-    tabs.save(start);
+    openCopy.save(start);
     const auto people = open(u"People"_qs);
     const auto messages = open(u"Messages"_qs);
     ASSERT_TRUE(people->composer.keyChanged());
@@ -355,7 +356,7 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
     Pocket start = emptyOutbox();
     start.personKeys = {{u"bo"_qs, oldKey}};
     start.outbox = {flaggedFor(u"bo"_qs)};
-    tabs.save(start);
+    openCopy.save(start);
     home.setOnline(true);
     // The computer keeps each note's answer until the test lets it go.
     ASSERT_TRUE(computer.hold(QStringLiteral("/api/notes")));
@@ -380,7 +381,7 @@ TEST_F(Composer, WhatTheUserDoesDuringASlowSendStaysAndNothingGoesOutTwice)
     Pocket asked = copy();
     asked.ask.append({.role = u"user"_qs, .content = u"when are the bins?"_qs});
     asked.ask.append({.role = u"assistant"_qs, .content = u"tonight"_qs});
-    tabs.save(asked);
+    openCopy.save(asked);
     home.setOnline(true);
     EXPECT_EQ(notes->composer.sendsInFlight(), 1);
     EXPECT_EQ(computer.held(), 1) << "all of that happened while the first note was out";

@@ -7,7 +7,7 @@
 #include "outbox/outboxgate.h"
 #include "pagecopies.h"
 #include "qmlwindow.h"
-#include "screens/homeview.h"
+#include "screens/phonehomeforeign.h"
 #include "screens/roompagemodel.h"
 #include "screenservices.h"
 
@@ -102,7 +102,7 @@ protected:
     qsizetype madeRows() const
     {
         const QList<QQuickItem *> items = item("pageList")->property("contentItem").value<QQuickItem *>()->childItems();
-        return std::count_if(items.begin(), items.end(), [](const QQuickItem *i) { return i->property("row").isValid(); });
+        return std::count_if(items.begin(), items.end(), [](const QQuickItem *i) { return i->property("line").isValid(); });
     }
 
     void screenshot(const QString &name)

@@ -3,11 +3,16 @@
 #include "memorypreferences.h"
 #include "memorystore.h"
 #include "pagecopies.h"
-#include "screens/homeview.h"
+#include "copy/vault.h"
+#include "home/phonehome.h"
+#include "outbox/outboxgate.h"
+#include "screens/opencopy.h"
 #include "screens/pagerows.h"
 #include "screens/roompagemodel.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTextLayout>
 
@@ -17,7 +22,7 @@
 
 namespace {
 
-using Look = RoomPageModel::Look;
+using Look = RowLook::Look;
 
 /** One page opened on one copy, and what it must draw. */
 struct PageCase {
@@ -33,8 +38,8 @@ struct PageCase {
     /** Empty when the empty text must not show. */
     QString emptyText;
     /** The first and last drawn rows, exactly; left empty when nothing is drawn. */
-    QVariantMap firstRow;
-    QVariantMap lastRow;
+    RowLines firstRow;
+    RowLines lastRow;
 };
 
 void PrintTo(const PageCase &c, std::ostream *out)
@@ -42,31 +47,47 @@ void PrintTo(const PageCase &c, std::ostream *out)
     *out << c.label;
 }
 
-QVariantMap message(const QString &heading, const QString &text, const QString &time)
+void PrintTo(const RowLines &row, std::ostream *out)
 {
-    return {{QStringLiteral("heading"), heading}, {QStringLiteral("text"), text}, {QStringLiteral("detail"), time}};
+    *out << '{' << row.heading.toStdString() << " | " << row.line.toStdString() << " | " << row.detail.toStdString() << " | "
+         << row.presence.toStdString() << " | " << row.active << '}';
 }
 
-QVariantMap note(const QString &heading, const QString &text)
+RowLines message(const QString &heading, const QString &text, const QString &time)
 {
-    return {{QStringLiteral("heading"), heading}, {QStringLiteral("text"), text}};
+    return {.heading = heading, .line = text, .detail = time};
 }
 
-QVariantMap person(const QString &line, bool here)
+RowLines note(const QString &heading, const QString &text)
 {
-    return {{QStringLiteral("text"), line},
-            {QStringLiteral("presence"), here ? QStringLiteral("Here") : QStringLiteral("Away")},
-            {QStringLiteral("active"), here}};
+    return {.heading = heading, .line = text};
 }
 
-QVariantMap twoLine(const QString &title, const QString &second = {})
+RowLines person(const QString &line, bool here)
 {
-    return {{QStringLiteral("text"), title}, {QStringLiteral("detail"), second}};
+    return {.line = line, .presence = here ? QStringLiteral("Here") : QStringLiteral("Away"), .active = here};
 }
 
-QVariantMap film(const QString &title)
+RowLines twoLine(const QString &title, const QString &second = {})
 {
-    return {{QStringLiteral("text"), title}};
+    return {.line = title, .detail = second};
+}
+
+RowLines film(const QString &title)
+{
+    return {.line = title};
+}
+
+/** Row i of the list's model, read through its roles as a delegate reads them. */
+RowLines rowAt(const QAbstractItemModel *rows, int i)
+{
+    const QHash<int, QByteArray> roles = rows->roleNames();
+    const auto read = [&](const char *role) { return rows->data(rows->index(i, 0), roles.key(role)); };
+    return {.heading = read("heading").toString(),
+            .line = read("line").toString(),
+            .detail = read("detail").toString(),
+            .presence = read("presence").toString(),
+            .active = read("active").toBool()};
 }
 
 const QString arrow = QStringLiteral("  \u2192  ");
@@ -157,7 +178,7 @@ protected:
     {
         home.setPocket(pocket);
         home.setOnline(online);
-        model.setHome(&view);
+        model.setCopy(&copy);
         model.setPlace(place);
     }
 
@@ -165,7 +186,10 @@ protected:
     MemoryPreferences preferences;
     Vault vault{store, preferences};
     PhoneHome home{vault};
-    HomeView view{home};
+    // Nothing here reaches the network or the gate.
+    QNetworkAccessManager network;
+    OutboxGate gate;
+    OpenCopy copy{home, network, gate};
     RoomPageModel model;
 };
 
@@ -188,8 +212,8 @@ TEST_P(PageTable, DrawsTheCopy)
     ASSERT_EQ(model.rows().size(), c.shown);
     EXPECT_EQ(model.emptyText(), c.emptyText);
     if (c.shown > 0) {
-        EXPECT_EQ(model.rows().first().toMap(), c.firstRow);
-        EXPECT_EQ(model.rows().last().toMap(), c.lastRow);
+        EXPECT_EQ(model.rows().first(), c.firstRow);
+        EXPECT_EQ(model.rows().last(), c.lastRow);
     }
 }
 
@@ -290,7 +314,7 @@ TEST_F(PageModel, SearchResultsStandInForTheFilterUntilCleared)
     model.setQuery(u"kitchen"_qs);
     model.setResults(QList<DirRow>{{.title = u"Found"_qs, .about = u"by the computer"_qs}});
     ASSERT_EQ(model.rows().size(), 1);
-    EXPECT_EQ(model.rows().first().toMap(), twoLine(u"Found"_qs, u"by the computer"_qs));
+    EXPECT_EQ(model.rows().first(), twoLine(u"Found"_qs, u"by the computer"_qs));
     // Typing does not bring the copy back while results are set.
     model.setQuery(u"page"_qs);
     EXPECT_EQ(model.rows().size(), 1);
@@ -346,7 +370,7 @@ TEST_F(PageModel, WithoutACopyEveryListIsEmpty)
     model.setPlace(u"Notes"_qs);
     EXPECT_TRUE(model.rows().isEmpty());
     EXPECT_EQ(model.emptyText(), u"No notes in this copy yet."_qs);
-    model.setHome(&view);
+    model.setCopy(&copy);
     EXPECT_EQ(model.emptyText(), u"No notes in this copy yet."_qs);
 }
 
@@ -429,9 +453,9 @@ TEST_F(PageModel, AHugeMessageIsCutAndAHugeStoryKeepsMore)
     pocket.messages = {{.from = huge, .to = u"bo"_qs, .text = huge, .time = u"09:00"_qs}};
     pocket.news = {{.title = u"t"_qs, .body = huge}};
     open(pocket, u"Messages"_qs);
-    const QVariantMap row = model.rows().first().toMap();
-    EXPECT_EQ(row.value(u"text"_qs).toString(), QString(rowTextLimit, u'w') + u'\u2026');
-    EXPECT_EQ(row.value(u"heading"_qs).toString(), iso(QString(rowTextLimit, u'w') + u'\u2026') + arrow + iso(u"bo"_qs));
+    const RowLines row = model.rows().first();
+    EXPECT_EQ(row.line, QString(rowTextLimit, u'w') + u'\u2026');
+    EXPECT_EQ(row.heading, iso(QString(rowTextLimit, u'w') + u'\u2026') + arrow + iso(u"bo"_qs));
     EXPECT_EQ(storyLines(pocket.news.first()).value(u"body"_qs).toString(), QString(longTextLimit, u'w') + u'\u2026');
 }
 
@@ -442,7 +466,7 @@ TEST_F(PageModel, TheRowModelChangesOnlyWhatChanged)
     open(pocket, u"People"_qs);
     QAbstractItemModel *rows = model.rowModel();
     ASSERT_EQ(rows->rowCount(), 45);
-    EXPECT_EQ(rows->data(rows->index(44, 0), rows->roleNames().key("row")).toMap(), person(u"+"_qs + iso(u"member 45"_qs), false));
+    EXPECT_EQ(rowAt(rows, 44), person(u"+"_qs + iso(u"member 45"_qs), false));
     QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
@@ -467,7 +491,116 @@ TEST_F(PageModel, TheRowModelChangesOnlyWhatChanged)
     EXPECT_EQ(removed.first().at(2).toInt(), 45);
     EXPECT_EQ(rows->rowCount(), 44);
     EXPECT_EQ(reset.size(), 0);
-    EXPECT_EQ(rows->data(rows->index(0, 0), rows->roleNames().key("row")).toMap(), person(u"+"_qs + iso(u"member 3"_qs), false));
+    EXPECT_EQ(rowAt(rows, 0), person(u"+"_qs + iso(u"member 3"_qs), false));
+}
+
+/** A change of the copy, and what the row model must tell its views of it. */
+struct RowChangeCase {
+    const char *label;
+    QString place;
+    void (*change)(Pocket &pocket);
+    /** The runs of rows drawn again, each {first, last}. */
+    QList<std::pair<int, int>> changed;
+    qsizetype inserted;
+    qsizetype removed;
+    qsizetype rowsAfter;
+    /** The look of the rows after the change. */
+    RowLines rowAfter;
+    int rowAfterAt;
+};
+
+const RowChangeCase rowChangeCases[] = {
+    {"one message's text: that row only", u"Messages"_qs, [](Pocket &p) { p.messages[5].text = u"changed"_qs; }, {{5, 5}}, 0, 0, 40,
+     message(iso(u"ann"_qs) + arrow + iso(u"bo"_qs), u"changed"_qs, u"09:06"_qs), 5},
+    {"two runs of notes", u"Notes"_qs,
+     [](Pocket &p) {
+         p.notes[1].text = u"a"_qs;
+         p.notes[2].text = u"b"_qs;
+         p.notes[7].name = u"cy"_qs;
+     },
+     {{1, 2}, {7, 7}}, 0, 0, 40, note(u"+"_qs + iso(u"cy"_qs), u"note 8"_qs), 7},
+    {"a member comes: only the presence line", u"People"_qs, [](Pocket &p) { p.members[3].active = true; }, {{3, 3}}, 0, 0, 45,
+     person(u"+"_qs + iso(u"member 4"_qs), true), 3},
+    {"a row beyond the page's limit changes nothing drawn", u"Messages"_qs, [](Pocket &p) { p.messages[42].text = u"unseen"_qs; }, {},
+     0, 0, 40, message(iso(u"ann"_qs) + arrow + iso(u"bo"_qs), u"message 40"_qs, u"09:40"_qs), 39},
+    {"a story added at the end", u"News"_qs, [](Pocket &p) { p.news.append({.title = u"new"_qs, .deck = u"fresh"_qs}); }, {}, 1, 0, 42,
+     twoLine(u"new"_qs, u"fresh"_qs), 41},
+    {"a story added at the top moves every row", u"News"_qs, [](Pocket &p) { p.news.prepend({.title = u"new"_qs}); }, {{0, 40}}, 1, 0,
+     42, twoLine(u"new"_qs), 0},
+    {"events taken away", u"Calendar"_qs, [](Pocket &p) { p.events.resize(10); }, {}, 0, 35, 10, twoLine(u"event 10"_qs, u"day 10"_qs), 9},
+    {"every film gone", u"Movies"_qs, [](Pocket &p) { p.movies.clear(); }, {}, 0, 45, 0, {}, -1},
+};
+
+void PrintTo(const RowChangeCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class RowChanges : public PageModel, public ::testing::WithParamInterface<RowChangeCase>
+{
+protected:
+    void SetUp() override { previous = qInstallMessageHandler(record); }
+    void TearDown() override { qInstallMessageHandler(previous); }
+
+    /** What the model tester found wrong, by the warnings it gives. */
+    static inline QStringList faults;
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            faults.append(QString::fromLatin1(context.category) + u": "_qs + message);
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_P(RowChanges, TheModelTellsItsViewsOnlyWhatChanged)
+{
+    const RowChangeCase &c = GetParam();
+    faults.clear();
+    Pocket pocket = fullCopy();
+    open(pocket, c.place);
+    QAbstractItemModel *rows = model.rowModel();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+
+    c.change(pocket);
+    home.setPocket(pocket);
+
+    EXPECT_EQ(reset.size(), 0);
+    QList<std::pair<int, int>> runs;
+    for (const QList<QVariant> &signal : changed)
+        runs.append({signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row()});
+    EXPECT_EQ(runs, c.changed);
+    qsizetype insertedRows = 0;
+    for (const QList<QVariant> &signal : inserted)
+        insertedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+    qsizetype removedRows = 0;
+    for (const QList<QVariant> &signal : removed)
+        removedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+    EXPECT_EQ(insertedRows, c.inserted);
+    EXPECT_EQ(removedRows, c.removed);
+    ASSERT_EQ(rows->rowCount(), c.rowsAfter);
+    if (c.rowAfterAt >= 0)
+        EXPECT_EQ(rowAt(rows, c.rowAfterAt), c.rowAfter);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, RowChanges, ::testing::ValuesIn(rowChangeCases),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+/** Rows of another kind, when the page shows another place: the views make every row anew. */
+TEST_F(PageModel, AnotherPlaceResetsTheRows)
+{
+    open(fullCopy(), u"Messages"_qs);
+    QAbstractItemModel *rows = model.rowModel();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    model.setPlace(u"People"_qs);
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(rows->rowCount(), 45);
+    EXPECT_EQ(rowAt(rows, 0), person(u"+"_qs + iso(u"ann"_qs), true));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "memorystore.h"
 #include "pagecopies.h"
 #include "qmlwindow.h"
-#include "screens/homeview.h"
+#include "screens/phonehomeforeign.h"
 #include "screens/roompagemodel.h"
 #include "screenservices.h"
 

@@ -87,7 +87,7 @@ protected:
     {
         auto kept = keepOnPhone(*home.pocket(), QStringLiteral("Notes"), QString(), text, QString());
         ASSERT_TRUE(kept.has_value());
-        tabs.save(std::move(*kept));
+        openCopy.save(std::move(*kept));
     }
 
     qsizetype notesOnComputer(const QString &text) { return notesOn(computer, text); }
@@ -114,7 +114,8 @@ protected:
     VirtualClock clock;
     SteppedSleeper sleeper{clock};
     OutboxGate gate;
-    TabScreen tabs{{.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate}};
+    OpenCopy openCopy{home, network, gate};
+    TabScreen tabs{{.copy = openCopy, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper}};
 };
 
 TEST(TabTexts, StatusRows)
@@ -357,7 +358,7 @@ TEST_F(Tabs, TheListTitleTakesTheNameWithOnePlus)
     for (const auto &[name, title] : cases) {
         Pocket pocket = *home.pocket();
         pocket.name = name;
-        tabs.save(pocket);
+        openCopy.save(pocket);
         EXPECT_EQ(tabs.listTitle(), title) << name.toStdString();
         // The title follows the rows' rule for a name, where the name is not empty.
         if (!name.isEmpty())

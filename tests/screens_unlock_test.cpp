@@ -5,7 +5,7 @@
 #include "home/devicekey.h"
 #include "home/phonehome.h"
 #include "keys/devicekeyforms.h"
-#include "screens/homeview.h"
+#include "screens/phonehomeforeign.h"
 
 #include "eventually.h"
 #include "memorypreferences.h"
@@ -48,7 +48,6 @@ protected:
     {
         services = std::make_unique<ScreenServices>(vault);
         home = &services->home;
-        view = &services->homeView;
         ASSERT_TRUE(ui.load());
         window = ui.window;
     }
@@ -66,7 +65,6 @@ protected:
     Vault vault{store, preferences};
     std::unique_ptr<ScreenServices> services;
     PhoneHome *home = nullptr;
-    HomeView *view = nullptr;
     QmlWindow ui;
     QQuickWindow *window = nullptr;
 };
@@ -117,7 +115,7 @@ TEST_F(HomeScreens, WrongPasscodeKeepsTheTextAndShowsTheNote)
     EXPECT_EQ(field->property("text").toString(), u"wrong one");
     EXPECT_EQ(button->property("text").toString(), u"Unlock");
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_EQ(view->screen(), HomeView::Unlock);
+    EXPECT_EQ(home->screen(), PhoneHome::Screen::Unlock);
     screenshot("unlock-wrong");
 }
 
@@ -131,7 +129,7 @@ TEST_F(HomeScreens, RightPasscodeOpensTheCopyAndHoldsItsKey)
     model->setProperty("pass", QStringLiteral("right one"));
     QMetaObject::invokeMethod(model, "unlock");
 
-    ASSERT_TRUE(eventually([&] { return view->screen() == HomeView::Tabs; }));
+    ASSERT_TRUE(eventually([&] { return home->screen() == PhoneHome::Screen::Tabs; }));
     ASSERT_TRUE(eventually([&] { return find("tabsPage") != nullptr; }));
     EXPECT_EQ(home->passcode(), u"right one");
     EXPECT_FALSE(home->online());
@@ -169,7 +167,7 @@ TEST_F(HomeScreens, UnlockedThroughItsFieldAndButton)
     EXPECT_EQ(field->property("text").toString(), u"wrong one");
     EXPECT_EQ(button->property("text").toString(), u"Unlock");
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_EQ(view->screen(), HomeView::Unlock);
+    EXPECT_EQ(home->screen(), PhoneHome::Screen::Unlock);
 
     // The right one, in the same window.
     ASSERT_TRUE(ui.clear(QStringLiteral("Passcode")));
@@ -177,7 +175,7 @@ TEST_F(HomeScreens, UnlockedThroughItsFieldAndButton)
     EXPECT_EQ(model->property("pass").toString(), u"right one");
     ASSERT_TRUE(QmlWindow::press(button));
     ASSERT_TRUE(eventually([&] { return find("tabsPage") != nullptr; }));
-    EXPECT_EQ(view->screen(), HomeView::Tabs);
+    EXPECT_EQ(home->screen(), PhoneHome::Screen::Tabs);
     EXPECT_EQ(home->passcode(), u"right one");
     EXPECT_EQ(home->pocket()->name, u"ann");
     EXPECT_FALSE(home->online());

@@ -7,7 +7,8 @@
 
 #include "home/phonehome.h"
 #include "outbox/outboxgate.h"
-#include "screens/homeview.h"
+#include "screens/opencopy.h"
+#include "screens/phonehomeforeign.h"
 #include "screens/setupscreen.h"
 #include "screens/tabscreen.h"
 
@@ -23,11 +24,12 @@ class ScreenServices
 public:
     explicit ScreenServices(Vault &vault)
         : home(vault)
-        , homeView(home)
         , setup(home, vault, network, wifi.discovery())
-        , tabs({.home = home, .network = network, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper, .gate = gate})
+        , copy(home, network, gate)
+        , tabs({.copy = copy, .discovery = wifi.discovery(), .clock = clock, .sleeper = sleeper})
     {
-        HomeView::preset(&homeView);
+        PhoneHomeForeign::preset(&home);
+        OpenCopy::preset(&copy);
         SetupScreen::preset(&setup);
         TabScreen::preset(&tabs);
     }
@@ -47,7 +49,7 @@ public:
     SteppedSleeper sleeper{clock};
     OutboxGate gate;
     PhoneHome home;
-    HomeView homeView;
     SetupScreen setup;
+    OpenCopy copy;
     TabScreen tabs;
 };

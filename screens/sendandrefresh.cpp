@@ -33,7 +33,7 @@ QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<TabScreen> tabs, Pock
     TabScreen::GatePass pass = co_await passing;
     if (!tabs)
         co_return std::nullopt;
-    Pocket refreshed = co_await refreshCopy(network, std::move(pass.sent));
+    Pocket refreshed = co_await refreshCopy(network, std::move(pass.sent), tabs->services().home.openedMessages());
     if (!tabs)
         co_return std::nullopt;
 

@@ -251,7 +251,7 @@ QCoro::Task<> TabScreen::runLook()
         Pocket result = std::move(pass.sent);
         // Closing: what was sent is saved already, the refresh would be thrown away.
         if (!m_lookCancellation.isCancelled())
-            result = co_await refreshCopy(network, std::move(result));
+            result = co_await refreshCopy(network, std::move(result), m_services.home.openedMessages());
         if (!self)
             co_return;
         // The user may have kept or accepted something while this ran: merge, never overwrite.
@@ -323,7 +323,7 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     if (!self || !cancellation || cancellation->isCancelled() || pass.copyChangedMeanwhile)
         co_return;
     const int passed = m_revision;
-    Pocket refreshed = co_await refreshCopy(network, pass.sent);
+    Pocket refreshed = co_await refreshCopy(network, pass.sent, m_services.home.openedMessages());
     if (!self || !cancellation || cancellation->isCancelled())
         co_return;
     if (m_revision != passed)

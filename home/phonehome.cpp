@@ -58,6 +58,7 @@ void PhoneHome::onReady(Pocket pocket, QString passcode)
 {
     m_passcode = std::move(passcode);
     releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
+    m_opened = std::make_shared<OpenedMessages>();
     m_locked = true;
     m_online = true;
     Q_EMIT changed();
@@ -67,6 +68,7 @@ void PhoneHome::onOpen(Pocket pocket, QString passcode)
 {
     m_passcode = std::move(passcode);
     releaseOnWorker(std::exchange(m_pocket, std::move(pocket)));
+    m_opened = std::make_shared<OpenedMessages>();
     Q_EMIT changed();
 }
 

@@ -4,11 +4,13 @@
 #include "copy/pocket.h"
 #include "copy/vault.h"
 #include "home/sealqueue.h"
+#include "sync/openedmessages.h"
 
 #include <QObject>
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 /**
@@ -32,6 +34,8 @@ public:
     bool locked() const { return m_locked; }
     const QString &passcode() const { return m_passcode; }
     const std::optional<Pocket> &pocket() const { return m_pocket; }
+    /** What the open copy's refreshes opened of its sealed messages; a copy opened or admitted anew starts knowing nothing. */
+    std::shared_ptr<OpenedMessages> openedMessages() const { return m_opened; }
     bool online() const { return m_online; }
     Screen screen() const;
 
@@ -66,6 +70,7 @@ private:
     bool m_locked;
     QString m_passcode;
     std::optional<Pocket> m_pocket;
+    std::shared_ptr<OpenedMessages> m_opened = std::make_shared<OpenedMessages>();
     bool m_online = false;
 };
 

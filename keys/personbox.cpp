@@ -79,7 +79,8 @@ Result<QString> sealForPerson(const EVP_PKEY *member, const QString &text)
 namespace {
 
 /** The box's bytes when its form can hold a box at all; none otherwise. Costs no key work. */
-std::optional<QByteArray> boxBytes(const QString &boxText)
+template<typename Text>
+std::optional<QByteArray> boxBytes(const Text &boxText)
 {
     auto box = decodeBase64(boxText);
     if (!box || std::size_t(box->size()) < smallestBox || std::uint8_t(box->at(0)) != 0x04)
@@ -125,6 +126,25 @@ Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &box
 }
 
 Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
+{
+    const auto box = boxBytes(boxText);
+    if (!box)
+        return OrbinError{personBoxText::sealed};
+    return openBox(own, *box);
+}
+
+Result<QString> openSealed(std::span<const std::uint8_t> raw, QByteArrayView boxText)
+{
+    const auto box = boxBytes(boxText);
+    if (!box)
+        return OrbinError{personBoxText::sealed};
+    auto own = p256::privateKeyFromScalar(raw);
+    if (!own)
+        return own.error();
+    return openBox(own->get(), *box);
+}
+
+Result<QString> openSealed(const EVP_PKEY *own, QByteArrayView boxText)
 {
     const auto box = boxBytes(boxText);
     if (!box)

@@ -7,6 +7,7 @@
 #include "platform/openssl.h"
 #include "platform/secretbytes.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <openssl/types.h>
@@ -33,3 +34,6 @@ Result<QString> sealForPerson(const EVP_PKEY *member, const QString &text);
 Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText);
 /** The same with the phone's key already built, as the slot holds it. */
 Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText);
+/** The same over the box text's bytes, as an answer holds them: no text copy is made. */
+Result<QString> openSealed(std::span<const std::uint8_t> raw, QByteArrayView boxText);
+Result<QString> openSealed(const EVP_PKEY *own, QByteArrayView boxText);

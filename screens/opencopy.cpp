@@ -28,6 +28,11 @@ const Pocket &OpenCopy::pocket() const
     return of(this);
 }
 
+std::shared_ptr<OpenedMessages> OpenCopy::openedMessages() const
+{
+    return m_home.openedMessages();
+}
+
 bool OpenCopy::isOpen() const
 {
     return m_home.pocket().has_value();

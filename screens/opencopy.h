@@ -8,9 +8,12 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 #include <QCoroTask>
 
 class OutboxGate;
+class OpenedMessages;
 class PhoneHome;
 class QNetworkAccessManager;
 
@@ -42,6 +45,8 @@ public:
     bool online() const;
     void setOnline(bool online);
     QNetworkAccessManager &network() const { return m_network; }
+    /** What refreshes of this copy opened already, so a refresh opens only what is new. */
+    std::shared_ptr<OpenedMessages> openedMessages() const;
 
     /** Counts every save, and every start of work whose result a save made meanwhile must win over. */
     int revision() const { return m_revision; }

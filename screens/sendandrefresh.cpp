@@ -32,7 +32,7 @@ QCoro::Task<std::optional<Pocket>> sendAndRefresh(QPointer<OpenCopy> copy, Pocke
     OpenCopy::GatePass pass = co_await passing;
     if (!copy)
         co_return std::nullopt;
-    Pocket refreshed = co_await refreshCopy(network, std::move(pass.sent));
+    Pocket refreshed = co_await refreshCopy(network, std::move(pass.sent), copy->openedMessages());
     if (!copy)
         co_return std::nullopt;
 

@@ -243,7 +243,7 @@ QCoro::Task<> TabScreen::runLook()
         Pocket result = std::move(pass.sent);
         // Closing: what was sent is saved already, the refresh would be thrown away.
         if (!m_lookCancellation.isCancelled())
-            result = co_await refreshCopy(copy.network(), std::move(result));
+            result = co_await refreshCopy(copy.network(), std::move(result), copy.openedMessages());
         if (!self)
             co_return;
         // The user may have kept or accepted something while this ran: merge, never overwrite.
@@ -315,7 +315,7 @@ QCoro::Task<> TabScreen::watcherTurn(QPointer<Cancellation> cancellation)
     if (!self || !cancellation || cancellation->isCancelled() || pass.copyChangedMeanwhile)
         co_return;
     const int passed = this->revision();
-    Pocket refreshed = co_await refreshCopy(copy.network(), pass.sent);
+    Pocket refreshed = co_await refreshCopy(copy.network(), pass.sent, copy.openedMessages());
     if (!self || !cancellation || cancellation->isCancelled())
         co_return;
     if (this->revision() != passed)

@@ -191,21 +191,41 @@ QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
 
 CarryResult readCarry(const AnswerJson &carry)
 {
+    CarryResult result = readClosedCarry(carry);
+    openSealedMessagesHere(result.messages, std::exchange(result.sealed, {}));
+    return result;
+}
+
+CarryResult readClosedCarry(const AnswerJson &carry)
+{
     CarryResult result;
     if (const JsonField name = carry.value("name"); name && name->is_string())
         result.name = jsonText(name);
-    result.messages = readMessages(carry.value("messages"));
+    ClosedMessages messages = readClosedMessages(carry.value("messages"), result.name);
+    result.messages = std::move(messages.rows);
+    result.sealed = std::move(messages.sealed);
     result.notes = readNotes(carry.value("notes"));
     result.members = readMembers(carry.value("members"));
     result.directory = readDirRows(carry.value("directory"));
     return result;
 }
 
-QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac)
+QCoro::Task<Result<CarryResult>> fetchClosedCarry(QNetworkAccessManager &network, QString door, QString mac)
 {
     ComputerRequest request{.door = door, .path = u"/api/phone/carry?mac="_qs + escapeQuery(mac), .mac = mac, .timeout = 20};
-    // Read on a worker: a carry may hold tens of thousands of messages, each sealed one a key agreement.
-    auto carry = co_await callComputerParsed(network, std::move(request), readCarry);
+    // Read on a worker: a carry may hold tens of thousands of messages.
+    auto carry = co_await callComputerParsed(network, std::move(request), readClosedCarry);
+    co_return carry;
+}
+
+QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac)
+{
+    auto fetching = fetchClosedCarry(network, std::move(door), std::move(mac));
+    Result<CarryResult> carry = co_await fetching;
+    if (!carry)
+        co_return carry;
+    auto opening = openSealedMessages(std::move(carry->messages), std::exchange(carry->sealed, {}), {});
+    carry->messages = (co_await opening).rows;
     co_return carry;
 }
 

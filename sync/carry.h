@@ -7,6 +7,7 @@
 
 #include "copy/pocket.h"
 #include "platform/error.h"
+#include "sync/openedmessages.h"
 
 #include <QList>
 #include <QString>
@@ -25,12 +26,18 @@ struct CarryResult {
     QList<NoteRow> notes;
     QList<PersonRow> members;
     QList<DirRow> directory;
+    QList<SealedMessage> sealed; // the messages still closed; none once they are opened
 };
 
-/** The carry answer's five values, read leniently; safe on any thread. */
+/** The carry answer's five values, read leniently, its sealed messages opened; safe on any thread. */
 CarryResult readCarry(const AnswerJson &carry);
+/** The same with the sealed messages left closed and listed, those of the carry's own member marked. */
+CarryResult readClosedCarry(const AnswerJson &carry);
 
+/** The carry, its sealed messages opened across the workers. */
 [[nodiscard]] QCoro::Task<Result<CarryResult>> fetchCarry(QNetworkAccessManager &network, QString door, QString mac);
+/** The carry with its sealed messages still closed, for a caller that knows some of them already. */
+[[nodiscard]] QCoro::Task<Result<CarryResult>> fetchClosedCarry(QNetworkAccessManager &network, QString door, QString mac);
 
 /**
  * The key under which a pending row and the computer's row are one row: the

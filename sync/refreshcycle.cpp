@@ -8,6 +8,7 @@
 #include "link/registration.h"
 #include "platform/workerresult.h"
 #include "sync/carry.h"
+#include "sync/openedmessages.h"
 #include "sync/placefetches.h"
 
 #include <QStringList>
@@ -55,7 +56,7 @@ KeyStep settleDeviceKey(QString devicePrivate, QString devicePublic)
 
 } // namespace
 
-QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
+QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket, std::shared_ptr<OpenedMessages> opened)
 {
     if (pocket.door.isEmpty())
         co_return pocket;
@@ -71,7 +72,14 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket)
         (void)co_await registerPhone(network, door, mac, pocket.name, pocket.devicePublic);
     }
 
-    if (auto carry = co_await fetchCarry(network, door, mac)) {
+    if (auto carry = co_await fetchClosedCarry(network, door, mac)) {
+        auto opening = openSealedMessages(std::move(carry->messages), std::exchange(carry->sealed, {}), opened ? opened->table() : OpenedTable{});
+        OpenedCarry openedCarry = co_await opening;
+        carry->messages = std::move(openedCarry.rows);
+        if (opened) {
+            opened->keep(std::move(openedCarry.table));
+            opened->countAttempts(openedCarry.attempts);
+        }
         // The copy goes to the worker and comes back merged: the merge walks
         // every message and note, and the rows it drops are freed there too.
         auto merging = workerResult(QtConcurrent::run(applyCarry, std::move(pocket), std::move(carry).value()));

@@ -13,10 +13,18 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
+class OpenedMessages;
 class QNetworkAccessManager;
 
-/** The copy brought up to date; never fails, saves nothing. An empty door changes nothing. */
-[[nodiscard]] QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket);
+/**
+ * The copy brought up to date; never fails, saves nothing. An empty door
+ * changes nothing. The carry's sealed messages that `opened` holds are not
+ * opened again, and `opened` ends holding the carry's; without it every one
+ * is opened.
+ */
+[[nodiscard]] QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket, std::shared_ptr<OpenedMessages> opened = {});
 
 /** The radio station's line, such as "Home · FM · 101.5". */
 [[nodiscard]] QCoro::Task<Result<QString>> fetchRadioStatus(QNetworkAccessManager &network, QString door);

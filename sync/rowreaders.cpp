@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "rowreaders.h"
 
-#include "home/devicekey.h"
-#include "keys/personbox.h"
 #include "link/urlescape.h"
 #include "sync/characters.h"
 
@@ -48,33 +46,37 @@ QList<Row> readObjects(JsonField value, Read read, qsizetype cap = -1)
     return rows;
 }
 
-QString openWithKey(const std::optional<DeviceKey> &key, element message)
+/** A sealed text's bytes as the answer holds them; any other value by its JSON text. */
+QByteArray sealedText(JsonField value)
 {
-    if (!key)
-        return {};
-    for (std::string_view box : {"box", "copy"}) {
-        auto opened = key->privateKey ? openSealed(key->privateKey.get(), text(message, box)) : openSealed(key->raw.span(), text(message, box));
-        if (opened)
-            return opened.value();
-    }
-    return {};
+    std::string_view text;
+    if (value && value->get_string().get(text) == simdjson::SUCCESS)
+        return QByteArray(text.data(), qsizetype(text.size()));
+    return jsonText(value).toUtf8();
 }
 
 } // namespace
 
 QList<MessageRow> readMessages(JsonField value)
 {
+    ClosedMessages read = readClosedMessages(value, {});
+    openSealedMessagesHere(read.rows, read.sealed);
+    return std::move(read.rows);
+}
+
+ClosedMessages readClosedMessages(JsonField value, QStringView ownName)
+{
     const std::optional<simdjson::dom::array> objects = arrayOfObjects(value);
     if (!objects)
         return {};
-    // Copied out under the slot's lock, which is released before any box is opened.
-    std::optional<std::optional<DeviceKey>> key;
-    QList<MessageRow> rows;
-    rows.reserve(qsizetype(objects->size()));
+    ClosedMessages read;
+    read.rows.reserve(qsizetype(objects->size()));
     for (element message : *objects) {
         // One pass over the members; a key given twice counts with its last value.
         MessageRow row;
         bool hasText = false;
+        JsonField box;
+        JsonField copy;
         for (simdjson::dom::key_value_pair member : simdjson::dom::object(message)) {
             if (member.key == "text")
                 row.text = jsonText(member.value), hasText = !row.text.isEmpty();
@@ -84,17 +86,18 @@ QList<MessageRow> readMessages(JsonField value)
                 row.to = jsonText(member.value);
             else if (member.key == "time")
                 row.time = jsonText(member.value);
+            else if (member.key == "box")
+                box = member.value;
+            else if (member.key == "copy")
+                copy = member.value;
         }
         if (!hasText) {
-            if (!key)
-                key = deviceKeySlot().read();
-            row.text = openWithKey(*key, message);
-            if (row.text.isEmpty())
-                row.text = personBoxText::sealed;
+            const bool own = !ownName.isEmpty() && row.from == ownName;
+            read.sealed.append({.row = read.rows.size(), .sealed = {sealedText(box), sealedText(copy)}, .own = own});
         }
-        rows.append(std::move(row));
+        read.rows.append(std::move(row));
     }
-    return rows;
+    return read;
 }
 
 QList<NoteRow> readNotes(JsonField value)

@@ -8,6 +8,7 @@
 
 #include "copy/pocket.h"
 #include "link/answerjson.h"
+#include "sync/openedmessages.h"
 
 #include <QList>
 
@@ -24,6 +25,14 @@ inline constexpr qsizetype mapAbout = 140;
  * the phone's key, and reads "Sealed message" when neither opens.
  */
 QList<MessageRow> readMessages(JsonField value);
+
+/** Messages as they came: the ones with no text still closed, their rows' texts empty. */
+struct ClosedMessages {
+    QList<MessageRow> rows;
+    QList<SealedMessage> sealed;
+};
+/** The messages of `readMessages`, none opened; those from `ownName` are marked as the phone's own. */
+ClosedMessages readClosedMessages(JsonField value, QStringView ownName);
 QList<NoteRow> readNotes(JsonField value);
 QList<PersonRow> readMembers(JsonField value);
 /** Directory-style rows: the directory, games, shares and search results. */

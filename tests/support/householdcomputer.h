@@ -137,7 +137,8 @@ public:
     }
     /**
      * Large answer sets: {"directory", "stories", "storyChars", "movies", "events", "shares"}; and the
-     * messages ("messages", of which "sealedMessages" sealed) for the registered phone "mac", and "notes".
+     * messages ("messages", of which "sealedMessages" sealed, and of those "ownMessages" the phone's own
+     * sends, sealed to a member with a copy to the phone) for the registered phone "mac", and "notes".
      */
     bool fill(const QJsonObject &sizes) { return post(QStringLiteral("fill"), sizes); }
 

@@ -65,15 +65,30 @@ bool fillConversation(HouseholdState &state, const QJsonObject &sizes)
     const QStringList from = {u"Ann"_qs, u"Ben"_qs, u"Cleo"_qs, u"Dev"_qs};
     state.messages.clear();
     state.messages.reserve(messages);
+    const int own = qBound(0, sizes.value(u"ownMessages").toInt(), sealed);
+    int sealedSoFar = 0;
     for (int i = 0; i < messages; ++i) {
         const bool seal = sealed > 0 && i % (messages / sealed) == 0 && i / (messages / sealed) < sealed;
         StoredMessage stored{from[i % from.size()], phone->name, {}, {}, {}, u"2024-11-%1 %2:%3"_qs.arg(1 + i % 28).arg(8 + i % 12).arg(i % 60, 2, 10, QChar(u'0')),
                              {}, phone->mac, std::nullopt};
         const QString text = conversationText(i);
+        // The phone's own sends, spread among the sealed ones: a box to the member and a copy to the phone.
+        const Member *member = state.members.find(stored.from);
+        if (seal && member && own > 0 && sealedSoFar % qMax(1, sealed / own) == 0 && sealedSoFar / qMax(1, sealed / own) < own) {
+            auto box = sealForPerson(Members::publicText(*member), text);
+            auto copy = sealForPerson(phone->publicKey, text);
+            if (box && copy) {
+                stored = {phone->name, member->name, {}, *box, *copy, stored.time, phone->mac, {}, std::nullopt};
+                ++sealedSoFar;
+                state.messages.append(std::move(stored));
+                continue;
+            }
+        }
         if (auto box = seal ? sealForPerson(phone->publicKey, text) : Result<QString>(OrbinError{}); seal && box)
             stored.box = *box;
         else
             stored.text = text;
+        sealedSoFar += seal ? 1 : 0;
         state.messages.append(std::move(stored));
     }
     state.notes.clear();

@@ -86,6 +86,9 @@ void deliverToPhone(HouseholdState &state, const Phone &phone, const WelcomeMess
  * Replaces the messages and notes by generated ones for benchmarks of large
  * households: "messages" messages from the members to the phone "mac", of
  * which "sealedMessages" (spread evenly) are sealed to its key, and "notes"
- * notes. False when no phone "mac" is registered.
+ * notes. Of the sealed ones, "ownMessages" (spread evenly) are the phone's
+ * own sends instead: from its member to a member, the box sealed to the
+ * member's key and the copy to the phone's. False when no phone "mac" is
+ * registered.
  */
 bool fillConversation(HouseholdState &state, const QJsonObject &sizes);

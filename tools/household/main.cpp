@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
                                      "  POST /control/member {name} -> {public}   (a new member with a fresh key)\n"
                                      "  POST /control/member-key {name} -> {public}\n"
                                      "  POST /control/message {from, text, sealed, mac?}\n"
-                                     "  POST /control/fill {directory, stories, storyChars, movies, events, shares, messages, sealedMessages, notes, mac}\n"
+                                     "  POST /control/fill {directory, stories, storyChars, movies, events, shares, messages, sealedMessages, ownMessages, notes, mac}\n"
                                      "  GET /control/log, /control/sends, /control/notes, /control/shares, /control/phones, /control/held -> {waiting}\n"
                                      "  GET /control/connections -> {open, most, acceptFailures}   (most: served at once since the start)\n"
                                      "A path ending in \"*\" is a prefix. Without \"times\" a fault lasts until reset."_qs);

@@ -54,7 +54,7 @@ arm64_packages=(
   qml6-module-qtqml:arm64 qml6-module-qtqml-workerscript:arm64 qml6-module-qtquick:arm64 qml6-module-qtquick-window:arm64
   qml6-module-qtquick-controls:arm64 qml6-module-qtquick-templates:arm64 qml6-module-qtquick-layouts:arm64
   qml6-module-qtwebengine:arm64 qml6-module-qtwebchannel:arm64 qml6-module-qtmultimedia:arm64
-  weston qt6-wayland
+  weston qt6-wayland qt6-wayland:arm64
 )
 $sudo apt-get install -y -qq --no-install-recommends "${arm64_packages[@]}" >/dev/null
 

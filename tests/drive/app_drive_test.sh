@@ -65,12 +65,21 @@ environment=(PATH=/usr/bin:/bin HOME="$home" XDG_DATA_HOME="$home/.local/share" 
   QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=orbindrive ORBIN_DRIVE_PASSCODE_FILE="$work/passcode"
   QT_QPA_PLATFORM="$platform")
 
+if [ -n "$emulator" ]; then
+  # Without binfmt_misc no arm64 program the app starts can run: GStreamer's
+  # plugin scanner, a program of its own, would fail, so GStreamer reads its
+  # plugins in the app's own process instead.
+  environment+=(GST_REGISTRY_FORK=no)
+fi
+
 if [ "$platform" = wayland ]; then
   # The compositor alone on its socket in the private runtime folder; its
-  # headless backend draws into memory, as a phone's draws on its panel.
+  # headless backend draws into memory, as a phone's draws on its panel, a
+  # phone-sized one; the kiosk shell gives the app the whole screen, as a
+  # phone's shell does.
   socket=orbin-drive-$$
   env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime" \
-    weston --backend=headless-backend.so --socket="$socket" --width=412 --height=915 --idle-time=0 \
+    weston --backend=headless-backend.so --shell=kiosk-shell.so --socket="$socket" --width=412 --height=915 --idle-time=0 \
     >"$work/weston.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 200); do
@@ -110,7 +119,7 @@ typed=$(said_line typed)
 wait_for "place list drawn" "the place list drawn after unlocking"
 drawn=$(said_line "place list drawn")
 echo "$drawn"
-for shown in "Computer off · copy on this phone" "Look for the computer" "Messages" "Notes" "Directory"; do
+for shown in "Look for the computer" "On this phone" "People" "Calendar" "Files" "Messages" "Notes" "Directory"; do
   grep -qF "$shown" <<<"$drawn" || fail "the open copy does not show \"$shown\""
 done
 ! grep -qF "$passcode" "$work/app.err" "$work/app.out" || fail "the passcode shows in the app's output"

@@ -49,6 +49,9 @@ dpkg-deb -x "$deb" "$work/unpacked"
 desktop-file-validate "$work/unpacked/usr/share/applications/orbin-phone.desktop" || fail "the desktop entry is not valid"
 grep -qx 'Exec=orbin-phone' "$work/unpacked/usr/share/applications/orbin-phone.desktop" || fail "the desktop entry does not start orbin-phone"
 grep -qx 'Icon=orbin-phone' "$work/unpacked/usr/share/applications/orbin-phone.desktop" || fail "the desktop entry does not name the icon"
+# Phone shells list only the apps that say they fit a phone's screen.
+grep -qx 'X-Purism-FormFactor=Workstation;Mobile;' "$work/unpacked/usr/share/applications/orbin-phone.desktop" ||
+  fail "the desktop entry does not say the app fits phones"
 file "$work/unpacked/usr/bin/orbin-phone" | grep -q 'ELF.*, stripped$' || fail "the app in the package is not a stripped program"
 
 # 3. Every dependency it declares names a package that is installed here,

@@ -39,21 +39,25 @@ Page {
             visible: TabScreen.section === 0
             initialItem: homeContent
             function popToHome() { homeStack.pop(null, StackView.Immediate) }
+            BackSwipe {}
         }
         StackView {
             anchors.fill: parent
             visible: TabScreen.section === 1
             initialItem: RoomPage { place: "Messages" }
+            BackSwipe {}
         }
         StackView {
             anchors.fill: parent
             visible: TabScreen.section === 2
             initialItem: RoomPage { place: "Notes" }
+            BackSwipe {}
         }
         StackView {
             anchors.fill: parent
             visible: TabScreen.section === 3
             initialItem: RoomPage { place: "Directory" }
+            BackSwipe {}
         }
     }
 
@@ -100,6 +104,33 @@ Page {
             index: 3
             text: "Directory"
             icon.source: "icons/magnifyingglass.svg"
+        }
+    }
+
+    // A narrow strip along a stack's leading edge while a page is pushed on
+    // it: a finger dragged from there to the right takes that page off, as
+    // its "Back" does. A tap on the strip still reaches what lies under it.
+    component BackSwipe: Item {
+        id: edge
+        objectName: "backSwipe"
+        readonly property StackView stack: parent as StackView
+        property real travelled: 0
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 24
+        z: 100
+        visible: stack !== null && stack.depth > 1
+        DragHandler {
+            target: null
+            yAxis.enabled: false
+            onTranslationChanged: edge.travelled = translation.x
+            onActiveChanged: {
+                if (active)
+                    edge.travelled = 0
+                else if (edge.travelled > edge.stack.width / 4)
+                    edge.stack.pop()
+            }
         }
     }
 

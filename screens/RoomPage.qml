@@ -120,6 +120,8 @@ Page {
                             objectName: "searchField"
                             Layout.fillWidth: true
                             placeholderText: "Search the directory"
+                            // Members' names: no suggestions, no capital forced on them.
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                             text: roomModel.query
                             onTextEdited: roomModel.query = text
                             Accessible.name: placeholderText

@@ -16,6 +16,8 @@ TextField {
     // The Flickable given room below for the keyboard, which takes it back when the keyboard goes.
     property Flickable lifted: null
     Layout.fillWidth: true
+    // Tall enough for a fingertip: the style's own height is a little less.
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding, Theme.touchTarget)
     echoMode: secret ? TextInput.Password : TextInput.Normal
     inputMethodHints: secret ? Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText : Qt.ImhNone
     Accessible.name: placeholderText

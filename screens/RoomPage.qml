@@ -122,6 +122,7 @@ Page {
                             placeholderText: "Search the directory"
                             // Members' names: no suggestions, no capital forced on them.
                             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            implicitHeight: Math.max(contentHeight + topPadding + bottomPadding, Theme.touchTarget)
                             text: roomModel.query
                             onTextEdited: roomModel.query = text
                             Accessible.name: placeholderText

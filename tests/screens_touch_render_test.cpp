@@ -239,4 +239,76 @@ TEST_F(Touch, ARightSwipeFromTheLeftEdgeGoesBack)
     EXPECT_TRUE(eventually([&] { return stack->property("depth").toInt() == 1; }));
 }
 
+struct PhoneScreen {
+    int width;
+    int height;
+};
+
+/**
+ * Whether the item lies where a finger reaches it: inside the window, or
+ * inside a Flickable that scrolls it there.
+ */
+bool reachable(QQuickItem *item, const QRectF &window)
+{
+    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (window.contains(place.adjusted(0.5, 0.5, -0.5, -0.5)))
+        return true;
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable"))
+            return true;
+    return false;
+}
+
+/** Every visible item under this one, in the tree's order. */
+void visibleItems(QQuickItem *item, QList<QQuickItem *> &found)
+{
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    found.append(item);
+    for (QQuickItem *child : item->childItems())
+        visibleItems(child, found);
+}
+
+/** The place list and a page at a phone's common sizes, upright and on its side: no text cut off, every control in reach. */
+TEST_F(Touch, FitsPhoneScreensUprightAndOnItsSide)
+{
+    showPlaceList();
+    const PhoneScreen screens[] = {{360, 720}, {412, 915}, {720, 360}};
+    for (bool onPage : {false, true}) {
+        if (onPage)
+            ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Files"))));
+        for (const PhoneScreen &size : screens) {
+            const std::string name = (onPage ? "Files page " : "place list ") + std::to_string(size.width) + 'x' + std::to_string(size.height);
+            SCOPED_TRACE(name);
+            ui.window->resize(size.width, size.height);
+            ASSERT_TRUE(eventually([&] {
+                auto *stack = ui.find<QQuickItem>("homeStack");
+                return ui.window->contentItem()->width() == size.width && stack && !stack->property("busy").toBool();
+            }));
+            QCoreApplication::processEvents();
+            const QRectF window(0, 0, size.width, size.height);
+            QList<QQuickItem *> items;
+            visibleItems(ui.window->contentItem(), items);
+            for (QQuickItem *item : items) {
+                const QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(item);
+                const std::string called = std::string(item->metaObject()->className()) + " \""
+                    + (readOut ? readOut->text(QAccessible::Name).toStdString() : std::string()) + '"';
+                if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextField"))
+                    EXPECT_TRUE(reachable(item, window)) << called;
+                if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+                    // Cut off: shortened by an ellipsis, or wider than its box with nothing to wrap or shorten it.
+                    const bool cut = item->property("truncated").toBool()
+                        || (item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == Qt::ElideNone
+                            && item->implicitWidth() > item->width() + 0.5);
+                    EXPECT_FALSE(cut) << called;
+                    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                    EXPECT_LE(place.right(), size.width + 0.5) << called;
+                    EXPECT_GE(place.left(), -0.5) << called;
+                }
+            }
+            ui.screenshot(QString::fromStdString(name).replace(u' ', u'-'));
+        }
+    }
+}
+
 } // namespace

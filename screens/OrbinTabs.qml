@@ -109,7 +109,7 @@ Page {
 
     // A narrow strip along a stack's leading edge while a page is pushed on
     // it: a finger dragged from there to the right takes that page off, as
-    // its "Back" does. A tap on the strip still reaches what lies under it.
+    // its "Back" does.
     component BackSwipe: Item {
         id: edge
         objectName: "backSwipe"
@@ -121,8 +121,10 @@ Page {
         width: 24
         z: 100
         visible: stack !== null && stack.depth > 1
+        // A finger's gesture: a mouse's click on the strip reaches what lies under it.
         DragHandler {
             target: null
+            acceptedDevices: PointerDevice.TouchScreen
             yAxis.enabled: false
             onTranslationChanged: edge.travelled = translation.x
             onActiveChanged: {
@@ -140,6 +142,9 @@ Page {
         required property int index
         objectName: "tab" + index
         display: AbstractButton.TextUnderIcon
+        // Narrow sides, so that four names fit whole on the narrowest phone.
+        leftPadding: 4
+        rightPadding: 4
         font.capitalization: Font.MixedCase
         Accessible.name: text
         Accessible.onPressAction: clicked()

@@ -229,12 +229,17 @@ TEST_F(Touch, ARightSwipeFromTheLeftEdgeGoesBack)
         }
     }
 
-    // A tap on "Back" where the edge strip lies over it still goes back.
+    // A finger's tap on "Back" where the edge strip lies over it still goes back.
     ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Files"))));
     ASSERT_TRUE(eventually([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }));
     QQuickItem *back = ui.named(QStringLiteral("Back"));
     ASSERT_NE(back, nullptr);
     const QPointF onStrip = back->mapToScene(QPointF(0, back->height() / 2)) + QPointF(6, 0);
+    drag(onStrip.toPoint(), 0);
+    EXPECT_TRUE(eventually([&] { return stack->property("depth").toInt() == 1; }));
+    // And a mouse's click there.
+    ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Files"))));
+    ASSERT_TRUE(eventually([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }));
     QTest::mouseClick(ui.window, Qt::LeftButton, Qt::NoModifier, onStrip.toPoint());
     EXPECT_TRUE(eventually([&] { return stack->property("depth").toInt() == 1; }));
 }
@@ -300,7 +305,7 @@ TEST_F(Touch, FitsPhoneScreensUprightAndOnItsSide)
                     const bool cut = item->property("truncated").toBool()
                         || (item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == Qt::ElideNone
                             && item->implicitWidth() > item->width() + 0.5);
-                    EXPECT_FALSE(cut) << called;
+                    EXPECT_FALSE(cut) << called << " \"" << item->property("text").toString().toStdString() << "\" " << item->width() << " of " << item->implicitWidth();
                     const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
                     EXPECT_LE(place.right(), size.width + 0.5) << called;
                     EXPECT_GE(place.left(), -0.5) << called;

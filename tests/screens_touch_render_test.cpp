@@ -283,7 +283,7 @@ TEST_F(Touch, FitsPhoneScreensUprightAndOnItsSide)
         if (onPage)
             ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Files"))));
         for (const PhoneScreen &size : screens) {
-            const std::string name = (onPage ? "Files page " : "place list ") + std::to_string(size.width) + 'x' + std::to_string(size.height);
+            const std::string name = (onPage ? "files page " : "place list ") + std::to_string(size.width) + 'x' + std::to_string(size.height);
             SCOPED_TRACE(name);
             ui.window->resize(size.width, size.height);
             ASSERT_TRUE(eventually([&] {

@@ -39,21 +39,25 @@ Page {
             visible: TabScreen.section === 0
             initialItem: homeContent
             function popToHome() { homeStack.pop(null, StackView.Immediate) }
+            BackSwipe {}
         }
         StackView {
             anchors.fill: parent
             visible: TabScreen.section === 1
             initialItem: RoomPage { place: "Messages" }
+            BackSwipe {}
         }
         StackView {
             anchors.fill: parent
             visible: TabScreen.section === 2
             initialItem: RoomPage { place: "Notes" }
+            BackSwipe {}
         }
         StackView {
             anchors.fill: parent
             visible: TabScreen.section === 3
             initialItem: RoomPage { place: "Directory" }
+            BackSwipe {}
         }
     }
 
@@ -103,12 +107,44 @@ Page {
         }
     }
 
+    // A narrow strip along a stack's leading edge while a page is pushed on
+    // it: a finger dragged from there to the right takes that page off, as
+    // its "Back" does.
+    component BackSwipe: Item {
+        id: edge
+        objectName: "backSwipe"
+        readonly property StackView stack: parent as StackView
+        property real travelled: 0
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 24
+        z: 100
+        visible: stack !== null && stack.depth > 1
+        // A finger's gesture: a mouse's click on the strip reaches what lies under it.
+        DragHandler {
+            target: null
+            acceptedDevices: PointerDevice.TouchScreen
+            yAxis.enabled: false
+            onTranslationChanged: edge.travelled = translation.x
+            onActiveChanged: {
+                if (active)
+                    edge.travelled = 0
+                else if (edge.travelled > edge.stack.width / 4)
+                    edge.stack.pop()
+            }
+        }
+    }
+
     // The buttons are declared, not repeated: a repeater adding them one by
     // one moves the bar's current index away from the selected tab.
     component PlaceTab: TabButton {
         required property int index
         objectName: "tab" + index
         display: AbstractButton.TextUnderIcon
+        // Narrow sides, so that four names fit whole on the narrowest phone.
+        leftPadding: 4
+        rightPadding: 4
         font.capitalization: Font.MixedCase
         Accessible.name: text
         Accessible.onPressAction: clicked()

@@ -38,20 +38,26 @@ ColumnLayout {
             spacing: 8
 
             FormField {
+                id: toField
                 objectName: "toField"
                 visible: composer.showsTo
+                // A member's name: no suggestions, no capital forced on it.
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 placeholderText: "To"
                 text: composer.to
                 onTextEdited: composer.to = text
             }
             FormField {
+                id: fileNameField
                 objectName: "fileNameField"
                 visible: composer.showsFileName
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                 placeholderText: "File name"
                 text: composer.fileName
                 onTextEdited: composer.fileName = text
             }
             FormField {
+                id: textField
                 objectName: "textField"
                 placeholderText: composer.textLabel
                 text: composer.text
@@ -66,7 +72,7 @@ ColumnLayout {
                 Material.foreground: Theme.paletteNight
                 // Prominent: filled with the accent.
                 background: Rectangle {
-                    implicitHeight: 44
+                    implicitHeight: Theme.touchTarget
                     radius: 8
                     color: parent.down ? Theme.goldPressed : Theme.paletteGold
                 }
@@ -96,5 +102,15 @@ ColumnLayout {
         Accessible.name: text
         Accessible.onPressAction: clicked()
         onClicked: composer.acceptKey()
+    }
+
+    // While one of the composer's fields has the on-screen keyboard, room
+    // below it lifts the composer above the keyboard's top.
+    Item {
+        objectName: "keyboardRoom"
+        Layout.fillWidth: true
+        readonly property rect keyboard: Qt.inputMethod.keyboardRectangle
+        readonly property bool typing: [toField, fileNameField, textField].includes(foot.Window.activeFocusItem)
+        implicitHeight: typing && Qt.inputMethod.visible && keyboard.height > 0 ? Math.max(0, foot.Window.height - keyboard.y) : 0
     }
 }

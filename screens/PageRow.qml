@@ -15,7 +15,7 @@ Rectangle {
     signal tapped()
 
     Layout.fillWidth: true
-    implicitHeight: column.implicitHeight + 20
+    implicitHeight: Math.max(column.implicitHeight + 20, tappable ? Theme.touchTarget : 0)
     color: Theme.paletteMoss
     Accessible.ignored: true
 

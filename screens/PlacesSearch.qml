@@ -16,6 +16,7 @@ ColumnLayout {
     FormField {
         objectName: "placesField"
         placeholderText: "Search places"
+        inputMethodHints: Qt.ImhNoAutoUppercase
         text: places.pageModel.query
         onTextEdited: places.pageModel.query = text
     }

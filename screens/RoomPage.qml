@@ -121,6 +121,9 @@ Page {
                             objectName: "searchField"
                             Layout.fillWidth: true
                             placeholderText: "Search the directory"
+                            // Members' names: no suggestions, no capital forced on them.
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            implicitHeight: Math.max(contentHeight + topPadding + bottomPadding, Theme.touchTarget)
                             text: roomModel.query
                             onTextEdited: roomModel.query = text
                             Accessible.name: placeholderText

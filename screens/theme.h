@@ -42,6 +42,7 @@ class Theme : public QObject
     Q_PROPERTY(int title MEMBER title CONSTANT)
     Q_PROPERTY(int barTitle MEMBER barTitle CONSTANT)
     Q_PROPERTY(int largeTitle MEMBER largeTitle CONSTANT)
+    Q_PROPERTY(int touchTarget MEMBER touchTarget CONSTANT)
     static QColor withAlpha(QColor colour, float alpha)
     {
         colour.setAlphaF(alpha);
@@ -89,5 +90,8 @@ public:
     /** A navigation bar's large title. */
     static constexpr int barTitle = 30;
     static constexpr int largeTitle = 34;
+
+    /** The least height, in logical pixels, of anything a finger presses: a button, a row, a tab. */
+    static constexpr int touchTarget = 44;
 
 };

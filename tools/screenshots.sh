@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the README's screenshots: the window tests render the app offscreen
-# against the reference household computer on loopback and save each step.
+# against the reference household computer on loopback and save each step;
+# the place list and a page also at 360x720, 412x915 and 720x360 (on its side).
 #   tools/screenshots.sh [build folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -63,11 +63,16 @@ for required in qml6-module-qtquick-controls qml6-module-qtwebengine qt6-qpa-plu
   grep -Eq "(^|, )$required( |,|$)" <<<"$depends" || fail "the package does not depend on $required"
 done
 satisfied() { # name [op version]
-  local status version
-  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null) || return 1
+  local status version package
+  # With a second architecture installed (the arm64 cross build's packages),
+  # a bare name matches one copy per architecture: ask for this machine's
+  # own, and by the bare name only for packages of no architecture.
+  package="$1:$(dpkg --print-architecture)"
+  dpkg-query -W "$package" >/dev/null 2>&1 || package=$1
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null) || return 1
   [ "$status" = "ii " ] || return 1
   [ $# -eq 1 ] && return 0
-  version=$(dpkg-query -W -f='${Version}' "$1")
+  version=$(dpkg-query -W -f='${Version}' "$package")
   dpkg --compare-versions "$version" "$2" "$3"
 }
 IFS=',' read -ra clauses <<<"$depends"

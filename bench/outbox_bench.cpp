@@ -27,6 +27,7 @@
 //                     the baseline repeats is work the phone does not do).
 
 #include "measures.h"
+#include "memorynetwork.h"
 #include "barecrypto.h"
 #include "home/devicekey.h"
 #include "householdcomputer.h"
@@ -78,45 +79,6 @@ Pocket withWaitingMessages(Pocket pocket)
         pocket.outbox.append({.id = newItemId(), .kind = outKind::message, .to = members[i % members.size()], .text = messageText(i)});
     return pocket;
 }
-
-/** An answer already in memory, handed over from the event loop as a network reply would be. */
-class MemoryReply : public QNetworkReply
-{
-public:
-    MemoryReply(const QNetworkRequest &request, QNetworkAccessManager::Operation operation, QByteArray body, QObject *parent)
-        : QNetworkReply(parent), m_body(std::move(body))
-    {
-        setRequest(request);
-        setUrl(request.url());
-        setOperation(operation);
-        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                setFinished(true);
-                Q_EMIT readyRead();
-                Q_EMIT finished();
-            },
-            Qt::QueuedConnection);
-    }
-    void abort() override {}
-    qint64 bytesAvailable() const override { return m_body.size() - m_read + QIODevice::bytesAvailable(); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 max) override
-    {
-        const qint64 count = std::min(max, qint64(m_body.size()) - m_read);
-        std::memcpy(data, m_body.constData() + m_read, std::size_t(count));
-        m_read += count;
-        return count;
-    }
-
-private:
-    QByteArray m_body;
-    qint64 m_read = 0;
-};
 
 /** What the computer answers a pass, from memory: each member's confirmed key, and "ok" to every send. */
 class AnsweringNetwork : public QNetworkAccessManager

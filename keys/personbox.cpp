@@ -111,9 +111,8 @@ Result<QString> openBox(const EVP_PKEY *own, const QByteArray &box)
     return text;
 }
 
-} // namespace
-
-Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText)
+template<typename Text>
+Result<QString> openWithScalar(std::span<const std::uint8_t> raw, const Text &boxText)
 {
     // The box's form first: a text that cannot be a box is refused before the private key is built.
     const auto box = boxBytes(boxText);
@@ -125,29 +124,33 @@ Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &box
     return openBox(own->get(), *box);
 }
 
-Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
+template<typename Text>
+Result<QString> openWithKey(const EVP_PKEY *own, const Text &boxText)
 {
     const auto box = boxBytes(boxText);
     if (!box)
         return OrbinError{personBoxText::sealed};
     return openBox(own, *box);
+}
+
+} // namespace
+
+Result<QString> openSealed(std::span<const std::uint8_t> raw, const QString &boxText)
+{
+    return openWithScalar(raw, boxText);
+}
+
+Result<QString> openSealed(const EVP_PKEY *own, const QString &boxText)
+{
+    return openWithKey(own, boxText);
 }
 
 Result<QString> openSealed(std::span<const std::uint8_t> raw, QByteArrayView boxText)
 {
-    const auto box = boxBytes(boxText);
-    if (!box)
-        return OrbinError{personBoxText::sealed};
-    auto own = p256::privateKeyFromScalar(raw);
-    if (!own)
-        return own.error();
-    return openBox(own->get(), *box);
+    return openWithScalar(raw, boxText);
 }
 
 Result<QString> openSealed(const EVP_PKEY *own, QByteArrayView boxText)
 {
-    const auto box = boxBytes(boxText);
-    if (!box)
-        return OrbinError{personBoxText::sealed};
-    return openBox(own, *box);
+    return openWithKey(own, boxText);
 }

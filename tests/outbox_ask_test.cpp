@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Ask button against the reference household computer: what it sends,
 // what it keeps, and what the page's banner says.
+#include "eventually.h"
 #include "householdcomputer.h"
 #include "householdphone.h"
 #include "outbox/ask.h"
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <QCoroTask>
 
@@ -188,12 +188,15 @@ TEST_F(Ask, NothingIsStoredWithoutAnAnswer)
 
 TEST_F(Ask, TheExchangeJoinsTheCopyAsItIsWhenTheAnswerArrives)
 {
-    ASSERT_TRUE(computer.delay(u"/api/ask"_qs, 100));
+    ASSERT_TRUE(computer.hold(u"/api/ask"_qs));
     page.pocket.ask = turns(2);
     auto asking = askAction(network, u"dinner?"_qs, true, page.page());
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    ASSERT_TRUE(page.saves.isEmpty()) << "nothing is saved while the computer thinks";
     // Meanwhile the page saved a note and the conversation grew elsewhere.
     page.pocket.notes = {{.name = u"Eve"_qs, .text = u"kept meanwhile"_qs}};
     page.pocket.ask.append({.role = u"user"_qs, .content = u"turn 3"_qs});
+    ASSERT_TRUE(computer.release(u"/api/ask"_qs));
     QCoro::waitFor(asking);
 
     ASSERT_EQ(page.saves.size(), 1);
@@ -204,7 +207,7 @@ TEST_F(Ask, TheExchangeJoinsTheCopyAsItIsWhenTheAnswerArrives)
 
 TEST_F(Ask, AnAnswerIsKeptWhenItsPageWentAway)
 {
-    ASSERT_TRUE(computer.delay(u"/api/ask"_qs, 100));
+    ASSERT_TRUE(computer.hold(u"/api/ask"_qs, 1));
     page.pocket.ask = turns(2);
 
     // The page closed while the computer thought.
@@ -212,7 +215,10 @@ TEST_F(Ask, AnAnswerIsKeptWhenItsPageWentAway)
     AskPage closing = page.page();
     closing.owner = owner.get();
     auto asking = askAction(network, u"dinner?"_qs, true, closing);
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    ASSERT_TRUE(page.saves.isEmpty());
     owner.reset();
+    ASSERT_TRUE(computer.release(u"/api/ask"_qs));
     QCoro::waitFor(asking);
     EXPECT_EQ(page.banners, QStringList{u"Asking\u2026"_qs}) << "no banner on a page that is gone";
     ASSERT_EQ(page.saves.size(), 1);
@@ -236,13 +242,17 @@ TEST_F(Ask, AnAnswerIsKeptWhenItsPageWentAway)
 
 TEST_F(Ask, AQuestionCancelledBeforeItsAnswerLeavesEverythingAlone)
 {
-    ASSERT_TRUE(computer.delay(u"/api/ask"_qs, 5000));
+    ASSERT_TRUE(computer.hold(u"/api/ask"_qs));
     page.pocket.ask = turns(2);
     Cancellation cancellation;
     AskPage cancelled = page.page();
     cancelled.cancellation = &cancellation;
-    QTimer::singleShot(50, &cancellation, &Cancellation::cancel);
-    QCoro::waitFor(askAction(network, u"dinner?"_qs, true, cancelled));
+    auto asking = askAction(network, u"dinner?"_qs, true, cancelled);
+    ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
+    ASSERT_EQ(page.banners, QStringList{u"Asking\u2026"_qs});
+    cancellation.cancel();
+    QCoro::waitFor(asking);
+    ASSERT_TRUE(computer.release(u"/api/ask"_qs));
     EXPECT_EQ(page.banners, QStringList{u"Asking\u2026"_qs});
     EXPECT_TRUE(page.saves.isEmpty());
     EXPECT_EQ(contents(page.pocket.ask), contents(turns(2)));

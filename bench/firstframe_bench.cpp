@@ -8,7 +8,7 @@
 // warm process (nothing left to load but the home and the engine), and the
 // start check alone (Vault::isSetUp).
 //
-// Goal: first_frame_ratio (fresh processes) <= 1.2.
+// Goal: first_frame_ratio (fresh processes) <= 1.1.
 
 #include "measures.h"
 #include "copy/vault.h"
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
         std::printf("a start drew no frame or did not find the copy\n");
         return 1;
     }
-    std::printf("first frame of a fresh process, median of 9: small copy %.1f ms, large copy %.1f ms, first_frame_ratio %.3f (goal <= 1.2)\n",
+    std::printf("first frame of a fresh process, median of 9: small copy %.1f ms, large copy %.1f ms, first_frame_ratio %.3f (goal <= 1.1)\n",
                 median(smallStarts), median(largeStarts), median(largeStarts) / median(smallStarts));
     std::printf("first frame in a warm process, median of 9: small copy %.1f ms, large copy %.1f ms, ratio %.3f\n", median(smallFrames),
                 median(largeFrames), median(largeFrames) / median(smallFrames));

@@ -13,6 +13,9 @@
 // texts: what memory alone adds when the rows outgrow the caches; and, where
 // valgrind is installed, the growth in instructions executed, counted by
 // callgrind in a child run of this benchmark (immune to caches and load).
+// Each size's time is the median of its merges: on a machine shared with
+// other work, a merge that another process interrupts would otherwise
+// decide the ratio.
 //
 // With nothing pending on the phone (the usual case) applyCarry at 50,000
 // rows a side is held against the work no merge can skip: one pass over the
@@ -20,6 +23,7 @@
 // lists taken into the copy. Goal: at most 1.2× that.
 
 #include "barecrypto.h"
+#include "measures.h"
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "keys/personbox.h"
@@ -155,8 +159,9 @@ CarryResult freshCarry(const CarryResult &carry)
     return fresh;
 }
 
+/** The seconds each of `repeats` merges took, appended to `times`; their mean returned. */
 template<typename Merge>
-double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge)
+double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge, std::vector<double> *times = nullptr)
 {
     double total = 0;
     QElapsedTimer clock;
@@ -165,7 +170,10 @@ double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeat
         evictCaches();
         clock.start();
         Pocket merged = merge(pocket, std::move(fresh));
-        total += double(clock.nsecsElapsed()) / 1e9;
+        const double one = double(clock.nsecsElapsed()) / 1e9;
+        total += one;
+        if (times)
+            times->push_back(one);
         // Freeing the merged copy is the caller's later business, not the merge's.
         benchmark::DoNotOptimize(merged);
     }
@@ -176,9 +184,8 @@ double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeat
  * The baseline: one read of every row's texts, the least any merge must
  * touch. Its own growth shows what the memory hierarchy alone adds at 10×.
  */
-double secondsToTouch(const Pocket &pocket, const CarryResult &carry, int repeats)
+void secondsToTouch(const Pocket &pocket, const CarryResult &carry, int repeats, std::vector<double> &times)
 {
-    double total = 0;
     QElapsedTimer clock;
     for (int i = 0; i < repeats; ++i) {
         evictCaches();
@@ -193,32 +200,29 @@ double secondsToTouch(const Pocket &pocket, const CarryResult &carry, int repeat
         touch(carry.messages);
         touch(carry.notes);
         benchmark::DoNotOptimize(sum);
-        total += double(clock.nsecsElapsed()) / 1e9;
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
     }
-    return total / repeats;
 }
 
 void BM_ApplyCarryGrowth(benchmark::State &state)
 {
     const auto [smallPocket, smallCarry] = carryOfSize(5000);
     const auto [largePocket, largeCarry] = carryOfSize(50000);
-    double small = 0;
-    double large = 0;
-    double touchSmall = 0;
-    double touchLarge = 0;
+    std::vector<double> smallTimes, largeTimes, touchSmallTimes, touchLargeTimes;
     for (auto _ : state) {
-        small += secondsToMerge(smallPocket, smallCarry, 5, applyCarry);
-        const double one = secondsToMerge(largePocket, largeCarry, 3, applyCarry);
-        large += one;
-        state.SetIterationTime(one);
-        touchSmall += secondsToTouch(smallPocket, smallCarry, 5);
-        touchLarge += secondsToTouch(largePocket, largeCarry, 3);
+        secondsToMerge(smallPocket, smallCarry, 5, applyCarry, &smallTimes);
+        state.SetIterationTime(secondsToMerge(largePocket, largeCarry, 3, applyCarry, &largeTimes));
+        secondsToTouch(smallPocket, smallCarry, 5, touchSmallTimes);
+        secondsToTouch(largePocket, largeCarry, 3, touchLargeTimes);
     }
-    state.counters["ms_at_5000"] = small / double(state.iterations()) * 1e3;
-    state.counters["ms_at_50000"] = large / double(state.iterations()) * 1e3;
+    const double small = median(smallTimes);
+    const double large = median(largeTimes);
+    const double touchGrowth = median(touchLargeTimes) / median(touchSmallTimes);
+    state.counters["ms_at_5000"] = small * 1e3;
+    state.counters["ms_at_50000"] = large * 1e3;
     state.counters["growth_at_10x"] = large / small;
-    state.counters["touch_growth_at_10x"] = touchLarge / touchSmall;
-    state.counters["growth_vs_touch"] = (large / small) / (touchLarge / touchSmall);
+    state.counters["touch_growth_at_10x"] = touchGrowth;
+    state.counters["growth_vs_touch"] = (large / small) / touchGrowth;
 }
 BENCHMARK(BM_ApplyCarryGrowth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -343,7 +347,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--callgrind-merge=", 18) == 0)
             return mergeOnceForCallgrind(std::atoi(argv[i] + 18));
-    const int status = runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12; ratio_to_pass (nothing pending) <= 1.2");
+    const int status = runQtBenchmarks(argc, argv, "ratio_to_bare_open <= 1.2; growth_at_10x <= 12; growth_vs_touch <= 1.05; ratio_to_pass (nothing pending) <= 1.2");
     if (status == 0 && qEnvironmentVariableIsEmpty("ORBIN_BENCH_NO_CALLGRIND")) {
         int zero = 0;
         QCoreApplication app(zero, argv);

@@ -10,7 +10,7 @@ namespace {
 const QString service = QStringLiteral("orbin.phone");
 
 /** Whether the bytes are UTF-8; plain ASCII, the usual case, is told without decoding. */
-bool isUtf8(const QByteArray &bytes)
+bool isUtf8(QByteArrayView bytes)
 {
     if (asciiscan::orOfBytes(bytes) < 0x80)
         return true;
@@ -47,10 +47,10 @@ void SecureItems::deleteSecureItem(const QString &account)
     m_store.remove(service, account);
 }
 
-std::optional<QByteArray> SecureItems::readSecureBytes(const QString &account)
+std::optional<StoredBytes> SecureItems::readSecureBytes(const QString &account)
 {
-    QByteArray value;
-    if (m_store.copyMatching(service, account, value) != StoreStatus::Success || !isUtf8(value))
+    StoredBytes value;
+    if (m_store.readMatching(service, account, value) != StoreStatus::Success || !isUtf8(value.view()))
         return std::nullopt;
     return value;
 }

@@ -27,9 +27,10 @@ public:
     /**
      * The same item as its UTF-8 bytes, with the same rule (none when missing,
      * unreadable or not UTF-8), and written from bytes: the vault record is
-     * megabytes of base64, and a text copy of it would cost twice that.
+     * megabytes of base64, and a text copy of it would cost twice that; read
+     * where it lies when the store can map it.
      */
-    std::optional<QByteArray> readSecureBytes(const QString &account);
+    std::optional<StoredBytes> readSecureBytes(const QString &account);
     bool writeSecureBytes(const QString &account, const QByteArray &utf8);
 
 private:

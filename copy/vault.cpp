@@ -72,14 +72,14 @@ Result<VaultRecord> readRecord(const QString &text)
 }
 
 /** The record's text as the JSON reader was always given it: decoded as UTF-8 (a leading byte-order mark dropped) and encoded again. */
-QByteArray asTextBytes(const QByteArray &bytes)
+QByteArray asTextBytes(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     return QString(utf8.decode(bytes)).toUtf8();
 }
 
 /** The record's three entries straight from its bytes when it is plain; otherwise as the JSON reader reads them. */
-Result<VaultRecord> readRecord(const QByteArray &bytes)
+Result<VaultRecord> readRecord(QByteArrayView bytes)
 {
     const auto scan = scanVaultRecord(bytes);
     const auto plain = [](const std::optional<QByteArrayView> &value) { return value && asciiscan::orOfBytes(*value) < 0x80; };
@@ -135,10 +135,10 @@ void Vault::migrateLegacyStore()
     (void)migrateAndReadRecord();
 }
 
-std::optional<QByteArray> Vault::migrateAndReadRecord()
+std::optional<StoredBytes> Vault::migrateAndReadRecord()
 {
     // The record read to see whether it is there is the one the caller reads next.
-    std::optional<QByteArray> record = m_items.readSecureBytes(account::vault);
+    std::optional<StoredBytes> record = m_items.readSecureBytes(account::vault);
     if (!record) {
         if (auto legacyRecord = m_preferences.text(legacy::vault)) {
             (void)m_items.writeSecureItem(account::vault, *legacyRecord);
@@ -161,16 +161,17 @@ void Vault::removeLegacyPreferences()
 
 bool Vault::isSetUp()
 {
-    const std::optional<QByteArray> record = migrateAndReadRecord();
-    if (!record)
+    const std::optional<StoredBytes> stored = migrateAndReadRecord();
+    if (!stored)
         return false;
+    const QByteArrayView record = stored->view();
     // Runs while the first frame waits: a plain record is scanned where it
     // lies, and only anything else is handed to the JSON reader.
     bool holdsBox = false;
-    if (const auto scan = scanVaultRecord(*record)) {
+    if (const auto scan = scanVaultRecord(record)) {
         holdsBox = scan->hasBox;
     } else {
-        const QJsonDocument document = QJsonDocument::fromJson(asTextBytes(*record));
+        const QJsonDocument document = QJsonDocument::fromJson(asTextBytes(record));
         // A record that does not read stays where it is: setup overwrites it later.
         if (!document.isObject())
             return false;
@@ -213,10 +214,10 @@ Result<Pocket> Vault::openVault(const QString &passcode)
 {
     // The record's bytes go as soon as its entries are out.
     Result<VaultRecord> record = [this]() -> Result<VaultRecord> {
-        const std::optional<QByteArray> bytes = migrateAndReadRecord();
+        const std::optional<StoredBytes> bytes = migrateAndReadRecord();
         if (!bytes)
             return OrbinError{vaultText::notSetUp};
-        return readRecord(*bytes);
+        return readRecord(bytes->view());
     }();
     if (!record)
         return record.error();

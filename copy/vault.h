@@ -40,7 +40,7 @@ public:
 
 private:
     /** The migration, then the record's bytes as they stand after it. */
-    std::optional<QByteArray> migrateAndReadRecord();
+    std::optional<StoredBytes> migrateAndReadRecord();
 
     SecureItems m_items;
     LegacyPreferences &m_preferences;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,35 @@ StoreStatus FileSecureStore::copyMatching(const QString &service, const QString 
         return StoreStatus::Failure;
     value = file.readAll();
     return file.error() == QFile::NoError ? StoreStatus::Success : StoreStatus::Failure;
+}
+
+StoreStatus FileSecureStore::readMatching(const QString &service, const QString &account, StoredBytes &value)
+{
+    const QString path = itemPath(service, account);
+    if (path.isEmpty())
+        return StoreStatus::Failure;
+    QFile file(path);
+    if (!file.exists())
+        return StoreStatus::ItemNotFound;
+    if (!file.open(QIODevice::ReadOnly))
+        return StoreStatus::Failure;
+    // An item is only ever replaced by renaming a new file over it, never
+    // written where it lies, so the mapped bytes stay those of this read.
+    // The pages are mapped in one call, not one fault at a time as the scan
+    // reaches them.
+    if (const qint64 size = file.size(); size > 0) {
+        void *mapped = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
+        if (mapped != MAP_FAILED) {
+            std::shared_ptr<const void> mapping(mapped, [size](const void *bytes) { ::munmap(const_cast<void *>(bytes), std::size_t(size)); });
+            value = StoredBytes(std::move(mapping), QByteArrayView(static_cast<const char *>(mapped), qsizetype(size)));
+            return StoreStatus::Success;
+        }
+    }
+    QByteArray copy = file.readAll();
+    if (file.error() != QFile::NoError)
+        return StoreStatus::Failure;
+    value = StoredBytes(std::move(copy));
+    return StoreStatus::Success;
 }
 
 StoreStatus FileSecureStore::update(const QString &service, const QString &account, const QByteArray &value)

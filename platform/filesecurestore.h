@@ -31,6 +31,7 @@ public:
     static bool makePrivateFolder(const QString &path);
 
     StoreStatus copyMatching(const QString &service, const QString &account, QByteArray &value) override;
+    StoreStatus readMatching(const QString &service, const QString &account, StoredBytes &value) override;
     StoreStatus update(const QString &service, const QString &account, const QByteArray &value) override;
     StoreStatus add(const QString &service, const QString &account, const QByteArray &value) override;
     StoreStatus remove(const QString &service, const QString &account) override;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -78,12 +80,32 @@ std::size_t keyLength(const MergeKey &key)
 }
 
 /**
+ * The lengths of the pending rows' keys, one bit each; keys longer than the
+ * set reaches share its last bit. A test is one load from a few hundred
+ * bytes that stay in the cache, where a hashed set would hash every
+ * computer's row once more.
+ */
+class KeyLengths
+{
+public:
+    void insert(std::size_t length) { m_bits.set(std::min(length, last)); }
+    bool contains(std::size_t length) const { return m_bits.test(std::min(length, last)); }
+
+private:
+    static constexpr std::size_t last = 2047;
+    std::bitset<last + 1> m_bits;
+};
+
+/**
  * The phone's pending rows by the hash and the length of their keys. A
  * computer's row is hashed only when some pending key has its length, and a
  * text's length is kept beside it, so most of the computer's texts are never
  * read: with nothing pending none is, and nothing is allocated. The hashes
  * sit in an open-addressed table sized for the pending rows, so a lookup
- * touches one slot or a few neighbours however many rows there are.
+ * touches one slot or a few neighbours however many rows there are. Both
+ * arrays are allocated once, at their final size, and hold small entries:
+ * at tens of thousands of pending rows every reallocation and every wasted
+ * byte is fresh memory the merge would first have to fault in.
  */
 template<typename Row>
 class PendingKeys
@@ -91,11 +113,15 @@ class PendingKeys
 public:
     explicit PendingKeys(const QList<Row> &onPhone)
     {
+        const Row *rows = onPhone.constData();
         for (qsizetype i = 0; i < onPhone.size(); ++i) {
-            if (onPhone[i].time != pendingMark)
+            if (rows[i].time != pendingMark)
                 continue;
-            const MergeKey key = mergeKey(onPhone[i]);
-            m_rows.push_back({keyHash(key), i, &onPhone[i]});
+            // Room for every row left, once: only the entries written are ever touched.
+            if (m_rows.empty())
+                m_rows.reserve(std::size_t(onPhone.size() - i));
+            const MergeKey key = mergeKey(rows[i]);
+            m_rows.push_back({keyHash(key), std::uint32_t(i), false});
             m_lengths.insert(keyLength(key));
         }
         if (m_rows.empty())
@@ -109,14 +135,14 @@ public:
             std::size_t slot = m_rows[r].hash & m_mask;
             while (m_slots[slot] != freeSlot)
                 slot = (slot + 1) & m_mask;
-            m_slots[slot] = r;
+            m_slots[slot] = std::uint32_t(r);
         }
     }
 
     bool empty() const { return m_rows.empty(); }
 
     /** Marks the pending rows whose key is the computer row's. */
-    void takenBy(const Row &row)
+    void takenBy(const Row &row, const QList<Row> &onPhone)
     {
         const MergeKey key = mergeKey(row);
         if (!m_lengths.contains(keyLength(key)))
@@ -124,33 +150,37 @@ public:
         const std::size_t hash = keyHash(key);
         for (std::size_t slot = hash & m_mask; m_slots[slot] != freeSlot; slot = (slot + 1) & m_mask) {
             Pending &pending = m_rows[m_slots[slot]];
-            if (pending.hash == hash && !pending.taken && mergeKey(*pending.row) == key)
+            if (pending.hash == hash && !pending.taken && mergeKey(onPhone.constData()[pending.index]) == key) {
                 pending.taken = true;
+                ++m_taken;
+            }
         }
     }
 
-    /** The indexes in the phone's list of the rows no computer row took, in order. */
-    QList<qsizetype> left() const
+    /** How many pending rows no computer row took. */
+    qsizetype leftCount() const { return qsizetype(m_rows.size()) - m_taken; }
+
+    /** Calls `keep` with the index in the phone's list of each row no computer row took, in order. */
+    template<typename Keep>
+    void forEachLeft(Keep keep) const
     {
-        QList<qsizetype> kept;
         for (const Pending &pending : m_rows)
             if (!pending.taken)
-                kept.append(pending.index);
-        return kept;
+                keep(qsizetype(pending.index));
     }
 
 private:
-    static constexpr std::size_t freeSlot = std::size_t(-1);
+    static constexpr std::uint32_t freeSlot = std::uint32_t(-1);
     struct Pending {
         std::size_t hash;
-        qsizetype index;
-        const Row *row;
-        bool taken = false;
+        std::uint32_t index;
+        bool taken;
     };
     std::vector<Pending> m_rows; // in the phone's order
-    std::vector<std::size_t> m_slots;
+    std::vector<std::uint32_t> m_slots;
     std::size_t m_mask = 0;
-    QSet<std::size_t> m_lengths;
+    qsizetype m_taken = 0;
+    KeyLengths m_lengths;
 };
 
 /**
@@ -165,25 +195,24 @@ QList<Row> mergeRows(const QList<Row> &onPhone, QList<Row> fromComputer)
     if (pending.empty())
         return fromComputer;
     for (const Row &row : std::as_const(fromComputer))
-        pending.takenBy(row);
-    const QList<qsizetype> kept = pending.left();
-    if (kept.isEmpty())
+        pending.takenBy(row, onPhone);
+    const qsizetype kept = pending.leftCount();
+    if (kept == 0)
         return fromComputer;
     if (fromComputer.isEmpty()) {
         QList<Row> rows;
-        rows.reserve(kept.size());
-        for (qsizetype index : kept)
-            rows.append(onPhone[index]);
+        rows.reserve(kept);
+        pending.forEachLeft([&](qsizetype index) { rows.append(onPhone.constData()[index]); });
         return rows;
     }
     // The kept rows go in front of the computer's, in the computer's own list:
     // rows are relocatable, so the list grows where it lies and its rows shift
     // as bytes. A new list of tens of thousands of rows would be fresh memory,
     // every row moved into it and every moved-from row destroyed.
-    fromComputer.insert(1, kept.size(), Row());
-    std::swap(fromComputer[0], fromComputer[kept.size()]);
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        fromComputer[i] = onPhone[kept[i]];
+    fromComputer.insert(1, kept, Row());
+    Row *rows = fromComputer.data();
+    std::swap(rows[0], rows[kept]);
+    pending.forEachLeft([&rows, &onPhone](qsizetype index) { *rows++ = onPhone.constData()[index]; });
     return fromComputer;
 }
 

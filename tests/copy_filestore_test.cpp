@@ -66,6 +66,38 @@ struct StoreFolder {
     }
 };
 
+TEST(FileStoreItems, MappedReadMatchesTheCopyAndOutlivesAReplacement)
+{
+    struct Case {
+        const char *what;
+        std::optional<QByteArray> stored; // none: no item
+    };
+    const QList<Case> cases = {
+        {"no item", std::nullopt},
+        {"an empty item", QByteArray()},
+        {"a short item", QByteArray("{\"box\":\"AAAA\"}")},
+        {"an item of several pages", QByteArray(3 * 4096 + 17, 'q')},
+    };
+    for (const Case &c : cases) {
+        StoreFolder folder;
+        FileSecureStore store(folder.root());
+        if (c.stored)
+            ASSERT_EQ(store.add(service, u"item"_qs, *c.stored), StoreStatus::Success) << c.what;
+        QByteArray copy;
+        StoredBytes mapped;
+        const StoreStatus copied = store.copyMatching(service, u"item"_qs, copy);
+        EXPECT_EQ(store.readMatching(service, u"item"_qs, mapped), copied) << c.what;
+        if (!c.stored)
+            continue;
+        EXPECT_EQ(mapped.view().toByteArray(), *c.stored) << c.what;
+        // A write replaces the file; bytes read before it stay as they were.
+        ASSERT_EQ(store.update(service, u"item"_qs, "replaced"), StoreStatus::Success) << c.what;
+        EXPECT_EQ(mapped.view().toByteArray(), *c.stored) << c.what;
+        StoredBytes moved = std::move(mapped);
+        EXPECT_EQ(moved.view().toByteArray(), *c.stored) << c.what;
+    }
+}
+
 TEST(FileStoreItems, RoundTripThroughSecureItems)
 {
     StoreFolder folder;

@@ -5,8 +5,15 @@
 // server. Each iteration runs one of each, alternating, so a busy machine
 // slows both alike; the ratio of their medians is the result. The unsigned
 // calls split what signing costs from what the exchange itself adds.
+//
+// Each iteration also makes one bare ECDSA signature straight on OpenSSL
+// (sign_us): what no signed call can avoid. ratio_to_bare_and_signature
+// holds the call against the bare request plus that signature, so what is
+// left beside the crypto shows even where the signature alone takes a large
+// share of the bare request (sign_share) on a slow processor.
 
 #include "measures.h"
+#include "barecrypto.h"
 #include "home/devicekey.h"
 #include "keys/devicekeyforms.h"
 #include "link/callcomputer.h"
@@ -156,10 +163,18 @@ void measureAgainstBare(benchmark::State &state, const ComputerRequest &shape)
         }
     }
 
+    const std::optional<DeviceKey> key = deviceKeySlot().read();
+    // A text the size of what the calls sign: "orbin1", an action, a nonce, the mac and a value.
+    const QByteArray signedText = "orbin1\nnotes\n1765000000-0123456789abcdef\n" + mac.toUtf8() + "\nBought milk and bread";
     std::vector<double> bare;
     std::vector<double> call;
+    std::vector<double> signature;
     QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
+        const bool signedBare = bareSign(key->privateKey.get(), signedText);
+        signature.push_back(double(clock.nsecsElapsed()) / 1e9);
+
         clock.start();
         const QByteArray plain = QCoro::waitFor(bareExchange(loopback.network, bareUrl, bareBody));
         bare.push_back(double(clock.nsecsElapsed()) / 1e9);
@@ -169,7 +184,7 @@ void measureAgainstBare(benchmark::State &state, const ComputerRequest &shape)
         const double callSeconds = double(clock.nsecsElapsed()) / 1e9;
         call.push_back(callSeconds);
         state.SetIterationTime(callSeconds);
-        if (plain.isEmpty() || !answer.ok()) {
+        if (plain.isEmpty() || !answer.ok() || !signedBare) {
             state.SkipWithError("an exchange failed");
             return;
         }
@@ -179,6 +194,10 @@ void measureAgainstBare(benchmark::State &state, const ComputerRequest &shape)
     state.counters["bare_us"] = bareMedian * 1e6;
     state.counters["call_us"] = callMedian * 1e6;
     state.counters["ratio_to_bare"] = callMedian / bareMedian;
+    const double signMedian = median(signature);
+    state.counters["sign_us"] = signMedian * 1e6;
+    state.counters["sign_share"] = signMedian / bareMedian;
+    state.counters["ratio_to_bare_and_signature"] = callMedian / (bareMedian + signMedian);
 }
 
 /** A note: a POST that the signing rule signs as "notes". */
@@ -223,5 +242,7 @@ BENCHMARK(BM_UnsignedGet)->Iterations(1000)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    return runQtBenchmarks(argc, argv, "ratio_to_bare <= 1.2 for the signed calls (a GET against a bare GET, a POST against a bare POST)");
+    return runQtBenchmarks(argc, argv,
+                           "ratio_to_bare <= 1.2 for the signed calls (a GET against a bare GET, a POST against a bare POST); "
+                           "ratio_to_bare_and_signature beside, for when sign_share alone is above 0.2");
 }

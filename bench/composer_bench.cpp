@@ -16,8 +16,14 @@
 //   total_ms    sendAndRefresh from start to its save, waiting included.
 //   own_ms      the phone's own share of it: processor time of the whole
 //               process meanwhile (the computer is another process), the
-//               sealing worker and the network thread included. The vault
-//               seal its save starts runs after the measured span.
+//               sealing worker and the network thread included, less the
+//               vault seals its saves start. Those are the saves' cost, not
+//               the send's: the save of the pass's outcome starts one in the
+//               middle of the span (each a PBKDF2 of the whole copy, longer
+//               than the send), and how much of it fell inside the span
+//               depended on how the machine shared its cores.
+//   vault_seal_ms the processor time of those seals inside the span, left
+//               out of own_ms and shown beside it.
 //   bare_ms     what the send cannot avoid, straight on OpenSSL: two person
 //               boxes (to the member, and the copy to the phone itself), each
 //               reading its key text, and three ECDSA signatures (the key
@@ -77,7 +83,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -110,6 +119,114 @@ Pocket largeCopy()
     }
     return pocket;
 }
+
+/**
+ * The processor time the vault's seals take, each on its own worker thread:
+ * from the seal's salt being drawn to its record being written, read on that
+ * thread's own clock, so a seal still running when a span ends counts only
+ * what it used up to then.
+ */
+class SealTimes
+{
+public:
+    /** Forgets the seals so far: from here, those that begin count. */
+    void startSpan()
+    {
+        std::lock_guard lock(m_mutex);
+        m_seals.clear();
+    }
+    /** The seals' processor time since `startSpan`, those still running up to now. */
+    double spanSeconds() const
+    {
+        std::lock_guard lock(m_mutex);
+        double seconds = 0;
+        for (const Seal &seal : m_seals)
+            seconds += (seal.ended ? seal.end : threadSeconds(seal.clock)) - seal.start;
+        return seconds;
+    }
+    void begin()
+    {
+        const clockid_t clock = ownClock();
+        std::lock_guard lock(m_mutex);
+        if (std::none_of(m_seals.begin(), m_seals.end(), [&](const Seal &seal) { return seal.clock == clock && !seal.ended; }))
+            m_seals.push_back({clock, threadSeconds(clock)});
+    }
+    void end()
+    {
+        const clockid_t clock = ownClock();
+        std::lock_guard lock(m_mutex);
+        for (Seal &seal : m_seals) {
+            if (seal.clock == clock && !seal.ended) {
+                seal.end = threadSeconds(clock);
+                seal.ended = true;
+            }
+        }
+    }
+
+private:
+    struct Seal {
+        clockid_t clock;
+        double start = 0;
+        double end = 0;
+        bool ended = false;
+    };
+    static clockid_t ownClock()
+    {
+        clockid_t clock{};
+        pthread_getcpuclockid(pthread_self(), &clock);
+        return clock;
+    }
+    static double threadSeconds(clockid_t clock)
+    {
+        timespec now{};
+        clock_gettime(clock, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+    mutable std::mutex m_mutex;
+    std::vector<Seal> m_seals;
+};
+
+/** The system's random source; a seal's salt (16 bytes) marks its beginning. */
+class SealTimingRandom final : public RandomSource
+{
+public:
+    explicit SealTimingRandom(SealTimes &times) : m_times(times) {}
+    bool fill(std::span<std::uint8_t> bytes) override
+    {
+        if (bytes.size() == 16)
+            m_times.begin();
+        return systemRandom().fill(bytes);
+    }
+
+private:
+    SealTimes &m_times;
+};
+
+/** A store in memory whose writes mark the end of the seal that makes them. */
+class SealTimingStore final : public SecureStore
+{
+public:
+    explicit SealTimingStore(SealTimes &times) : m_times(times) {}
+    StoreStatus copyMatching(const QString &service, const QString &account, QByteArray &value) override
+    {
+        return m_store.copyMatching(service, account, value);
+    }
+    StoreStatus update(const QString &service, const QString &account, const QByteArray &value) override
+    {
+        m_times.end();
+        return m_store.update(service, account, value);
+    }
+    StoreStatus add(const QString &service, const QString &account, const QByteArray &value) override
+    {
+        m_times.end();
+        return m_store.add(service, account, value);
+    }
+    StoreStatus remove(const QString &service, const QString &account) override { return m_store.remove(service, account); }
+
+private:
+    SealTimes &m_times;
+    MemoryStore m_store;
+};
 
 void BM_KeepWithTheComputerOff(benchmark::State &state)
 {
@@ -162,12 +279,14 @@ void BM_KeepWithTheComputerOff(benchmark::State &state)
 }
 BENCHMARK(BM_KeepWithTheComputerOff)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-QCoro::Task<double> ownSecondsOfSend(QPointer<OpenCopy> copy, Pocket kept, bool *allSent, qsizetype *messages)
+QCoro::Task<double> ownSecondsOfSend(QPointer<OpenCopy> copy, Pocket kept, bool *allSent, qsizetype *messages, SealTimes *seals, double *sealSeconds)
 {
+    seals->startSpan();
     const double start = processSeconds();
     const std::optional<Pocket> saved = co_await sendAndRefresh(copy, std::move(kept));
-    // Read at once: the vault seal the save started is not the send's own work.
+    // Read at once, both clocks together: the vault seals the saves started are not the send's own work.
     const double own = processSeconds() - start;
+    *sealSeconds = seals->spanSeconds();
     *allSent = saved && saved->outbox.isEmpty();
     *messages = saved ? saved->messages.size() : 0;
     co_return own;
@@ -246,9 +365,11 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         state.SkipWithError("the computer did not register the phone or the member");
         return;
     }
-    MemoryStore store;
+    SealTimes sealTimes;
+    SealTimingStore store(sealTimes);
     MemoryPreferences preferences;
-    Vault vault(store, preferences);
+    SealTimingRandom random(sealTimes);
+    Vault vault(store, preferences, random);
     PhoneHome home(vault);
     OpenCopy copy(home, services.network, services.gate);
     // A first send remembers the member's key and a first refresh fills the
@@ -264,7 +385,7 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
     const QByteArray memberKey = *decodeBase64(memberKeyText);
     const QByteArray ownKey = *decodeBase64(phone.devicePublic);
 
-    std::vector<double> total, own, passOwn, bare, bareAll, carried;
+    std::vector<double> total, own, passOwn, bare, bareAll, carried, vaultSeals;
     QElapsedTimer clock;
     int sent = 0;
     for (auto _ : state) {
@@ -279,7 +400,9 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         bool allSent = false;
         qsizetype messages = 0;
         clock.start();
-        const double ownSeconds = QCoro::waitFor(ownSecondsOfSend(&copy, kept, &allSent, &messages));
+        double sealSeconds = 0;
+        const double processOwn = QCoro::waitFor(ownSecondsOfSend(&copy, kept, &allSent, &messages, &sealTimes, &sealSeconds));
+        const double ownSeconds = processOwn - sealSeconds;
         const double totalSeconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(totalSeconds);
         home.sealQueue().waitUntilSettled();
@@ -302,6 +425,7 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
         bare.push_back(bareOnce * 1e3);
         bareAll.push_back((bareOnce + opening) * 1e3);
         carried.push_back(double(messages));
+        vaultSeals.push_back(sealSeconds * 1e3);
     }
     state.counters["total_ms"] = median(total);
     state.counters["own_ms"] = median(own);
@@ -314,6 +438,7 @@ void BM_SendAndRefreshOneMessage(benchmark::State &state)
     state.counters["refresh_own_ms"] = median(own) - median(passOwn);
     state.counters["refresh_share"] = (median(own) - median(passOwn)) / median(own);
     state.counters["carried_messages"] = median(carried);
+    state.counters["vault_seal_ms"] = median(vaultSeals);
     deviceKeySlot().write(std::nullopt);
 }
 BENCHMARK(BM_SendAndRefreshOneMessage)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -22,6 +22,9 @@ struct DeviceKey {
     // message would pay for it. Shared by the copies taken out of the slot;
     // signing and opening only read it.
     std::shared_ptr<EVP_PKEY> privateKey;
+    // Its signing context, set up once for the same reason; each signature
+    // signs with a copy of it.
+    std::shared_ptr<EVP_PKEY_CTX> signer;
 };
 
 /** The copy's key when it is usable: 32 decoded bytes and a non-empty public text. */
@@ -40,6 +43,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_key;
     }
+    /** True when the slot holds the key these texts make, built: installing them again would change nothing. */
+    bool holds(const QString &devicePrivate, const QString &devicePublic) const;
     void write(std::optional<DeviceKey> key)
     {
         std::optional<DeviceKey> previous;

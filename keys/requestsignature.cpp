@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "requestsignature.h"
 
-#include "keys/hexpairs.h"
 #include "platform/base64.h"
 
 #include <algorithm>
@@ -30,6 +29,36 @@ QString signedText(const QString &action, const QString &nonce, const QString &m
     return (QStringList{QStringLiteral("orbin1"), action, nonce, mac} + values).join(u'\n');
 }
 
+namespace {
+
+/** `signedText` as the UTF-8 bytes that are signed, built in one buffer. */
+QByteArray signedBytes(const QString &action, const QString &nonce, const QString &mac, const QStringList &values)
+{
+    QByteArray bytes;
+    qsizetype size = 6 + action.size() + nonce.size() + mac.size() + 3 + values.size();
+    for (const QString &value : values)
+        size += value.size();
+    bytes.reserve(size); // exact for ASCII texts; a longer UTF-8 form grows it
+    bytes.append("orbin1\n").append(action.toUtf8()).append('\n').append(nonce.toUtf8()).append('\n').append(mac.toUtf8());
+    for (const QString &value : values)
+        bytes.append('\n').append(value.toUtf8());
+    return bytes;
+}
+
+/** Decimal seconds, "-", the bytes as lower-case hexadecimal. */
+QString nonceText(qint64 seconds, std::span<const std::uint8_t> fresh)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    QByteArray text = QByteArray::number(seconds);
+    text.reserve(text.size() + 1 + qsizetype(2 * fresh.size()));
+    text.append('-');
+    for (std::uint8_t byte : fresh)
+        text.append(digits[byte >> 4]).append(digits[byte & 0x0F]);
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 p256::Signature lowS(p256::Signature signature)
 {
     static const auto half = halfOrder();
@@ -52,18 +81,24 @@ Result<RequestSignature> signRequest(const QString &action, const QString &mac, 
     std::array<std::uint8_t, 8> fresh{};
     if (!random.fill(fresh))
         return OrbinError{signCouldNot};
-    const QString nonce = QString::number(clock.secondsSinceEpoch()) + u'-' + hexPairs(fresh).join(QString());
+    const QString nonce = nonceText(clock.secondsSinceEpoch(), fresh);
+    const QByteArray text = signedBytes(action, nonce, mac, values);
 
-    ossl::PKey built;
-    const EVP_PKEY *signer = key.privateKey.get();
-    if (!signer) {
-        auto privateKey = p256::privateKeyFromScalar(key.raw.span());
-        if (!privateKey)
-            return privateKey.error();
-        built = std::move(privateKey.value());
-        signer = built.get();
+    Result<p256::Signature> signature = PlatformError{signCouldNot};
+    if (key.signer) {
+        signature = p256::sign(key.signer.get(), text);
+    } else {
+        ossl::PKey built;
+        const EVP_PKEY *signer = key.privateKey.get();
+        if (!signer) {
+            auto privateKey = p256::privateKeyFromScalar(key.raw.span());
+            if (!privateKey)
+                return privateKey.error();
+            built = std::move(privateKey.value());
+            signer = built.get();
+        }
+        signature = p256::sign(signer, text);
     }
-    auto signature = p256::sign(signer, signedText(action, nonce, mac, values).toUtf8());
     if (!signature)
         return signature.error();
     return RequestSignature{nonce, encodeBase64(toByteArray(lowS(*signature))), key.publicB64};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "p256.h"
 
+#include <openssl/sha.h>
 #include <openssl/x509.h>
 
 #include <cstring>
@@ -134,6 +135,44 @@ Result<ossl::PKey> publicKeyFromPoint(std::span<const std::uint8_t, pointSize> p
     return keyFromParams(params.get(), EVP_PKEY_PUBLIC_KEY);
 }
 
+namespace {
+
+/** r ‖ s out of the DER form the library gives. */
+Result<Signature> fromDer(const unsigned char *der, std::size_t length)
+{
+    const unsigned char *cursor = der;
+    ossl::EcdsaSig sig(d2i_ECDSA_SIG(nullptr, &cursor, long(length)));
+    if (!sig)
+        return ossl::lastError("signing failed");
+    Signature out{};
+    if (BN_bn2binpad(ECDSA_SIG_get0_r(sig.get()), out.data(), 32) != 32 || BN_bn2binpad(ECDSA_SIG_get0_s(sig.get()), out.data() + 32, 32) != 32)
+        return ossl::lastError("signing failed");
+    return out;
+}
+
+} // namespace
+
+Result<ossl::PKeyCtx> prepareSigner(const EVP_PKEY *privateKey)
+{
+    ossl::PKeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, const_cast<EVP_PKEY *>(privateKey), nullptr));
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1)
+        return ossl::lastError("signing failed");
+    return ctx;
+}
+
+Result<Signature> sign(const EVP_PKEY_CTX *prepared, QByteArrayView message)
+{
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(reinterpret_cast<const unsigned char *>(message.data()), std::size_t(message.size()), digest.data());
+    // The copy is this call's own: the prepared context is only read, whichever thread signs.
+    ossl::PKeyCtx ctx(EVP_PKEY_CTX_dup(const_cast<EVP_PKEY_CTX *>(prepared)));
+    std::array<unsigned char, 80> der{}; // the longest DER form of a P-256 signature is 72 bytes
+    std::size_t length = der.size();
+    if (!ctx || EVP_PKEY_sign(ctx.get(), der.data(), &length, digest.data(), digest.size()) != 1)
+        return ossl::lastError("signing failed");
+    return fromDer(der.data(), length);
+}
+
 Result<Signature> sign(const EVP_PKEY *privateKey, QByteArrayView message)
 {
     ossl::MdCtx ctx(EVP_MD_CTX_new());
@@ -145,14 +184,7 @@ Result<Signature> sign(const EVP_PKEY *privateKey, QByteArrayView message)
     if (EVP_DigestSign(ctx.get(), der.data(), &length, reinterpret_cast<const unsigned char *>(message.data()), std::size_t(message.size())) != 1)
         return ossl::lastError("signing failed");
 
-    const unsigned char *cursor = der.data();
-    ossl::EcdsaSig sig(d2i_ECDSA_SIG(nullptr, &cursor, long(length)));
-    if (!sig)
-        return ossl::lastError("signing failed");
-    Signature out{};
-    if (BN_bn2binpad(ECDSA_SIG_get0_r(sig.get()), out.data(), 32) != 32 || BN_bn2binpad(ECDSA_SIG_get0_s(sig.get()), out.data() + 32, 32) != 32)
-        return ossl::lastError("signing failed");
-    return out;
+    return fromDer(der.data(), length);
 }
 
 bool verify(const EVP_PKEY *publicKey, QByteArrayView message, const Signature &signature)

@@ -42,6 +42,16 @@ Result<ossl::PKey> publicKeyFromPoint(std::span<const std::uint8_t, pointSize> p
 
 /** ECDSA over SHA-256 of the message, as r ‖ s (32 bytes each). */
 Result<Signature> sign(const EVP_PKEY *privateKey, QByteArrayView message);
+
+/**
+ * A signing context for one private key, set up once: setting one up looks
+ * the algorithms up in the library's tables, which costs a fair share of a
+ * signature, and every signed request would pay it again. `sign` copies it
+ * for each signature, so one prepared context serves every thread.
+ */
+Result<ossl::PKeyCtx> prepareSigner(const EVP_PKEY *privateKey);
+/** The same signature as `sign`, with a prepared context; the message is hashed here. */
+Result<Signature> sign(const EVP_PKEY_CTX *prepared, QByteArrayView message);
 bool verify(const EVP_PKEY *publicKey, QByteArrayView message, const Signature &signature);
 
 /** The X coordinate of the shared point, 32 bytes. */

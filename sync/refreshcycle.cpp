@@ -63,8 +63,13 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket, s
     const QString door = pocket.door;
     const QString mac = pocket.mac;
 
-    auto keying = workerResult(QtConcurrent::run(settleDeviceKey, pocket.devicePrivate, pocket.devicePublic));
-    const KeyStep key = co_await keying;
+    // The slot mostly holds this copy's key already, built: building it again
+    // costs a scalar multiplication and a worker's turn, every refresh.
+    KeyStep key;
+    if (!deviceKeySlot().holds(pocket.devicePrivate, pocket.devicePublic)) {
+        auto keying = workerResult(QtConcurrent::run(settleDeviceKey, pocket.devicePrivate, pocket.devicePublic));
+        key = co_await keying;
+    }
     if (key.fresh) {
         pocket.devicePrivate = key.fresh->devicePrivate;
         pocket.devicePublic = key.fresh->devicePublic;

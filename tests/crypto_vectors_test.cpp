@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -452,14 +454,48 @@ TEST(P256, SignaturesVerifyOnlyForTheirMessageAndKey)
     auto key = p256::generateKey();
     auto other = p256::generateKey();
     ASSERT_TRUE(key.ok() && other.ok());
-    auto signature = p256::sign(key->get(), "message");
-    ASSERT_TRUE(signature.ok());
-    EXPECT_TRUE(p256::verify(key->get(), "message", *signature));
-    EXPECT_FALSE(p256::verify(key->get(), "messagE", *signature));
-    EXPECT_FALSE(p256::verify(other->get(), "message", *signature));
-    p256::Signature flipped = *signature;
-    flipped[5] ^= 0x10;
-    EXPECT_FALSE(p256::verify(key->get(), "message", flipped));
+    auto prepared = p256::prepareSigner(key->get());
+    ASSERT_TRUE(prepared.ok());
+    // The key's own context built for each signature, and the one prepared once: one algorithm.
+    const std::vector<std::pair<const char *, Result<p256::Signature>>> signed_ = {
+        {"context per signature", p256::sign(key->get(), "message")},
+        {"prepared context", p256::sign(prepared->get(), "message")},
+    };
+    for (const auto &[name, signature] : signed_) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(signature.ok());
+        EXPECT_TRUE(p256::verify(key->get(), "message", *signature));
+        EXPECT_FALSE(p256::verify(key->get(), "messagE", *signature));
+        EXPECT_FALSE(p256::verify(other->get(), "message", *signature));
+        p256::Signature flipped = *signature;
+        flipped[5] ^= 0x10;
+        EXPECT_FALSE(p256::verify(key->get(), "message", flipped));
+    }
+}
+
+TEST(P256, OnePreparedSignerServesThreadsAtOnce)
+{
+    auto key = p256::generateKey();
+    ASSERT_TRUE(key.ok());
+    auto prepared = p256::prepareSigner(key->get());
+    ASSERT_TRUE(prepared.ok());
+    constexpr int threadCount = 4;
+    constexpr int perThread = 50;
+    std::vector<int> verified(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const QByteArray message = "thread " + QByteArray::number(t);
+            for (int i = 0; i < perThread; ++i) {
+                auto signature = p256::sign(prepared->get(), message);
+                if (signature.ok() && p256::verify(key->get(), message, *signature))
+                    ++verified[std::size_t(t)];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(verified, std::vector<int>(threadCount, perThread));
 }
 
 TEST(P256, BothSidesAgreeOnTheSharedSecret)

@@ -178,6 +178,37 @@ const KeyCase keyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, InstallDeviceKey, ::testing::ValuesIn(keyCases), [](const auto &info) { return std::string(info.param.label); });
 
+// A refresh leaves the slot alone when it holds the copy's key already: only the texts of that very key may say so.
+TEST_F(KeySlot, HoldsOnlyTheKeyItsTextsMake)
+{
+    const QString privateText = encodeBase64(devicePrivateBytes);
+    EXPECT_FALSE(deviceKeySlot().holds(encodeBase64(QByteArray(32, '\x77')), u"stale public"_qs)) << "a key the slot never built";
+    Pocket pocket;
+    pocket.devicePrivate = privateText;
+    pocket.devicePublic = somePublic;
+    installDeviceKey(pocket);
+    ASSERT_TRUE(deviceKeySlot().read() && deviceKeySlot().read()->signer);
+
+    const struct {
+        const char *label;
+        QString devicePrivate;
+        QString devicePublic;
+        bool holds;
+    } cases[] = {
+        {"the same texts", privateText, somePublic, true},
+        {"another scalar", encodeBase64(QByteArray(32, '\xfb')), somePublic, false},
+        {"another public text", privateText, somePublic + u"AA=="_qs, false},
+        {"no public text", privateText, QString(), false},
+        {"a private text that is not base64", u"not base64 at all!"_qs, somePublic, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(deviceKeySlot().holds(c.devicePrivate, c.devicePublic), c.holds);
+    }
+    deviceKeySlot().write(std::nullopt);
+    EXPECT_FALSE(deviceKeySlot().holds(privateText, somePublic)) << "an empty slot";
+}
+
 // --- opening on a worker ---
 
 struct OpenCase {

@@ -22,7 +22,9 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,32 +129,41 @@ TEST_F(SignRequest, SignatureVerifiesOverTheRebuiltTextWithTheComputersKey)
     const QStringList valueSets[] = {{}, {u"Ann"_qs, u"hello there"_qs}, {u"Grüße 👪"_qs, QString(), u"x"_qs}};
     ossl::PKey computerKey = computerSideKey(device.texts.devicePublic);
     ASSERT_TRUE(computerKey);
-    for (const QStringList &values : valueSets) {
-        SCOPED_TRACE(values.join(u'|').toStdString());
-        auto signature = signRequest(u"send"_qs, u"aa:bb"_qs, values, device.key, systemRandom(), clock);
-        ASSERT_TRUE(signature.ok());
+    Pocket pocket;
+    pocket.devicePrivate = device.texts.devicePrivate;
+    pocket.devicePublic = device.texts.devicePublic;
+    const std::optional<DeviceKey> built = usableDeviceKey(pocket);
+    ASSERT_TRUE(built && built->privateKey && built->signer);
+    // The scalar alone (the key built for the one signature), and the key as the slot holds it (its signer prepared once).
+    const std::pair<const char *, const DeviceKey *> forms[] = {{"scalar only", &device.key}, {"as the slot holds it", &*built}};
+    for (const auto &[form, key] : forms) {
+        for (const QStringList &values : valueSets) {
+            SCOPED_TRACE(form + (u": "_qs + values.join(u'|')).toStdString());
+            auto signature = signRequest(u"send"_qs, u"aa:bb"_qs, values, *key, systemRandom(), clock);
+            ASSERT_TRUE(signature.ok());
 
-        const QString text = signedText(u"send"_qs, signature->nonce, u"aa:bb"_qs, values);
-        const QStringList lines = text.split(u'\n');
-        ASSERT_EQ(lines.size(), 4 + values.size());
-        EXPECT_EQ(lines.mid(0, 4), (QStringList{u"orbin1"_qs, u"send"_qs, signature->nonce, u"aa:bb"_qs}));
-        EXPECT_EQ(lines.mid(4), values);
+            const QString text = signedText(u"send"_qs, signature->nonce, u"aa:bb"_qs, values);
+            const QStringList lines = text.split(u'\n');
+            ASSERT_EQ(lines.size(), 4 + values.size());
+            EXPECT_EQ(lines.mid(0, 4), (QStringList{u"orbin1"_qs, u"send"_qs, signature->nonce, u"aa:bb"_qs}));
+            EXPECT_EQ(lines.mid(4), values);
 
-        EXPECT_EQ(signature->signature.size(), 88);
-        const auto rs = decodeBase64(signature->signature);
-        ASSERT_TRUE(rs.has_value());
-        ASSERT_EQ(rs->size(), 64);
-        EXPECT_TRUE(isLowS(bytesOf(*rs).subspan(32)));
-        EXPECT_TRUE(opensslVerifies(computerKey.get(), text.toUtf8(), bytesOf(*rs)));
+            EXPECT_EQ(signature->signature.size(), 88);
+            const auto rs = decodeBase64(signature->signature);
+            ASSERT_TRUE(rs.has_value());
+            ASSERT_EQ(rs->size(), 64);
+            EXPECT_TRUE(isLowS(bytesOf(*rs).subspan(32)));
+            EXPECT_TRUE(opensslVerifies(computerKey.get(), text.toUtf8(), bytesOf(*rs)));
 
-        p256::Signature asArray{};
-        std::copy_n(bytesOf(*rs).begin(), 64, asArray.begin());
-        EXPECT_TRUE(p256::verify(computerKey.get(), text.toUtf8(), asArray));
-        // Any other action, mac or value list is a different text.
-        EXPECT_FALSE(opensslVerifies(computerKey.get(), signedText(u"sent"_qs, signature->nonce, u"aa:bb"_qs, values).toUtf8(), bytesOf(*rs)));
-        EXPECT_FALSE(opensslVerifies(computerKey.get(), (text + u'\n').toUtf8(), bytesOf(*rs)));
+            p256::Signature asArray{};
+            std::copy_n(bytesOf(*rs).begin(), 64, asArray.begin());
+            EXPECT_TRUE(p256::verify(computerKey.get(), text.toUtf8(), asArray));
+            // Any other action, mac or value list is a different text.
+            EXPECT_FALSE(opensslVerifies(computerKey.get(), signedText(u"sent"_qs, signature->nonce, u"aa:bb"_qs, values).toUtf8(), bytesOf(*rs)));
+            EXPECT_FALSE(opensslVerifies(computerKey.get(), (text + u'\n').toUtf8(), bytesOf(*rs)));
 
-        EXPECT_EQ(signature->publicKey, device.key.publicB64);
+            EXPECT_EQ(signature->publicKey, device.key.publicB64);
+        }
     }
 }
 

@@ -2,21 +2,21 @@
 #include "pocketjson.h"
 
 #include "copy/pocketform.h"
+#include "copy/rowids.h"
 #include "platform/utf8text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <openssl/crypto.h>
 #include <simdjson.h>
 
-#include <QSet>
-
-
-
-
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -233,6 +233,11 @@ qsizetype expectedSize(const Pocket &pocket)
 // are filled as the parser walks it. Every value is read through, those the
 // copy has no use for included, so that the parser checks every byte as its
 // full validation would: what it refuses goes to the JSON reader.
+//
+// The parser has checked the whole text's UTF-8, and that no text holds a
+// raw control character, before the walk begins; a text or key without a
+// backslash is therefore taken as it lies in the document, and only one
+// with an escape is unescaped (which checks the escapes).
 
 namespace od = simdjson::ondemand;
 
@@ -242,11 +247,86 @@ struct GiveUp {};
 /** Deep enough for any copy, and well inside the JSON reader's own limit: deeper text is its to judge. */
 constexpr int deepest = 512;
 
+/** The bytes of a string up to its closing quote, and whether they hold an escape (which may hide a quote). */
+struct RawText {
+    std::string_view bytes;
+    bool escaped = false;
+};
+
+/** `raw` points just past an opening quote. */
+RawText rawText(const char *raw)
+{
+    // Keys are short: a byte loop finds their end sooner than a scan set up for megabytes.
+    const char *at = raw;
+    while (*at != '"' && *at != '\\')
+        ++at;
+    return {std::string_view(raw, std::size_t(at - raw)), *at == '\\'};
+}
+
+/** The string token's text between its quotes, when it holds no escape. */
+std::optional<std::string_view> plainString(std::string_view token)
+{
+    // The token runs to the next structural character: blanks after the closing quote belong to it.
+    while (token.size() > 2 && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
+        token.remove_suffix(1);
+    token = token.substr(1, token.size() - 2);
+    if (std::memchr(token.data(), '\\', token.size()))
+        return std::nullopt;
+    return token;
+}
+
+/**
+ * The last few short texts of one column, handed out again instead of
+ * made anew: a household's names repeat row after row, and a QString
+ * shared is one allocation (and one free) fewer.
+ */
+class RecentTexts
+{
+public:
+    static constexpr std::size_t longest = 32;
+
+    ~RecentTexts()
+    {
+        for (Entry &entry : m_entries)
+            OPENSSL_cleanse(entry.bytes, sizeof entry.bytes);
+    }
+
+    QString text(std::string_view bytes)
+    {
+        if (bytes.size() > longest)
+            return utf8Text(bytes);
+        for (const Entry &entry : m_entries)
+            if (entry.size == bytes.size() && !entry.text.isNull() && std::memcmp(entry.bytes, bytes.data(), bytes.size()) == 0)
+                return entry.text;
+        Entry &entry = m_entries[m_next++ % m_entries.size()];
+        std::memcpy(entry.bytes, bytes.data(), bytes.size());
+        entry.size = bytes.size();
+        entry.text = utf8Text(bytes);
+        return entry.text;
+    }
+
+private:
+    struct Entry {
+        char bytes[longest];
+        std::size_t size = 0;
+        QString text;
+    };
+    std::array<Entry, 4> m_entries;
+    std::size_t m_next = 0;
+};
+
+/** The columns whose texts are names, which repeat. */
+enum class NameColumn { from, to, noteName, count };
+
 class Walk
 {
 public:
-    Walk(od::parser &parser, std::size_t size) : m_parser(parser), m_size(size + simdjson::SIMDJSON_PADDING), m_texts(new std::uint8_t[m_size]) {}
-    ~Walk() { OPENSSL_cleanse(m_texts.get(), std::min(m_size, m_reached + simdjson::SIMDJSON_PADDING)); }
+    Walk(od::parser &parser, std::size_t size) : m_parser(parser), m_size(size + simdjson::SIMDJSON_PADDING) {}
+    ~Walk()
+    {
+        if (m_texts)
+            OPENSSL_cleanse(m_texts.get(), std::min(m_size, m_reached + simdjson::SIMDJSON_PADDING));
+    }
 
     /**
      * A string's text, unescaped into this walk's own buffer (wiped at the
@@ -256,13 +336,21 @@ public:
      */
     std::string_view unescape(od::raw_json_string raw)
     {
+        if (!m_texts)
+            m_texts.reset(new std::uint8_t[m_size]);
         std::uint8_t *at = m_texts.get();
         std::string_view text = m_parser.unescape(raw, at).value();
         m_reached = std::max(m_reached, std::size_t(at - m_texts.get()));
         return text;
     }
-    /** A member's key; valid until the next text is read. */
-    std::string_view key(od::field &field) { return unescape(field.key()); }
+
+    /** A member's key, as its bytes when it has no escape; valid until the next text is read. */
+    std::string_view key(od::field &field)
+    {
+        const od::raw_json_string raw = field.key();
+        const RawText text = rawText(raw.raw());
+        return text.escaped ? unescape(raw) : text.bytes;
+    }
 
     /** Reads a value through, so that the parser checks all of it. */
     void check(od::value value, int depth)
@@ -284,9 +372,12 @@ public:
         case od::json_type::number:
             (void)value.get_number().value();
             break;
-        case od::json_type::string:
-            (void)unescape(value.get_raw_json_string().value());
+        case od::json_type::string: {
+            const od::raw_json_string raw = value.get_raw_json_string().value();
+            if (rawText(raw.raw()).escaped)
+                (void)unescape(raw);
             break;
+        }
         case od::json_type::boolean:
             (void)value.get_bool().value();
             break;
@@ -300,11 +391,27 @@ public:
     /** A text field: a string, or the empty text for any other value. */
     QString text(od::value value, int depth)
     {
-        if (value.type().value() != od::json_type::string) {
+        const std::string_view token = value.raw_json_token();
+        if (token.empty() || token.front() != '"') {
             check(value, depth);
             return {};
         }
-        return utf8Text(unescape(value.get_raw_json_string().value()));
+        const od::raw_json_string raw = value.get_raw_json_string().value();
+        if (const std::optional<std::string_view> plain = plainString(token))
+            return utf8Text(*plain);
+        return utf8Text(unescape(raw));
+    }
+
+    /** A text field that holds a name: `text`, sharing the texts of recent rows of its column. */
+    QString name(od::value value, int depth, NameColumn column)
+    {
+        const std::string_view token = value.raw_json_token();
+        if (token.empty() || token.front() != '"')
+            return text(value, depth);
+        const od::raw_json_string raw = value.get_raw_json_string().value();
+        if (const std::optional<std::string_view> plain = plainString(token))
+            return m_recent[std::size_t(column)].text(*plain);
+        return utf8Text(unescape(raw));
     }
 
     bool trueOrOne(od::value value, int depth)
@@ -339,20 +446,27 @@ public:
             return {};
         }
         od::array array = value.get_array().value();
-        QList<Row> rows;
         // Counting is a quick pass over the list's structure; growing the list row by row is not.
-        rows.reserve(qsizetype(array.count_elements().value()));
+        const std::size_t count = array.count_elements().value();
+        constexpr bool hasRowId = std::is_same_v<decltype(Row::id), QUuid>;
+        RowIds ids(hasRowId ? count : 0);
+        QList<Row> rows;
+        rows.reserve(qsizetype(count));
         bool allObjects = true;
         for (auto element : array) {
             od::value item = element.value();
             if (allObjects && item.type().value() == od::json_type::object) {
-                Row row;
+                Row &row = [&]() -> Row & {
+                    if constexpr (hasRowId)
+                        return rows.emplaceBack(Row{.id = ids.next()});
+                    else
+                        return rows.emplaceBack();
+                }();
                 for (auto member : item.get_object()) {
                     od::field field = std::move(member);
                     const std::string_view name = key(field);
                     fill(*this, row, name, field.value(), depth + 2);
                 }
-                rows.append(std::move(row));
             } else {
                 allObjects = false;
                 check(item, depth + 1);
@@ -391,18 +505,20 @@ private:
     std::size_t m_size;
     std::unique_ptr<std::uint8_t[]> m_texts;
     std::size_t m_reached = 0;
+    std::array<RecentTexts, std::size_t(NameColumn::count)> m_recent;
 };
 
 void fillMessage(Walk &in, MessageRow &row, std::string_view key, od::value value, int depth)
 {
+    // In the order the writer puts them.
     if (key == "from_name")
-        row.from = in.text(value, depth);
-    else if (key == "to_name")
-        row.to = in.text(value, depth);
+        row.from = in.name(value, depth, NameColumn::from);
     else if (key == "text")
         row.text = in.text(value, depth);
     else if (key == "time")
         row.time = in.text(value, depth);
+    else if (key == "to_name")
+        row.to = in.name(value, depth, NameColumn::to);
     else
         in.check(value, depth);
 }
@@ -410,7 +526,7 @@ void fillMessage(Walk &in, MessageRow &row, std::string_view key, od::value valu
 void fillNote(Walk &in, NoteRow &row, std::string_view key, od::value value, int depth)
 {
     if (key == "name")
-        row.name = in.text(value, depth);
+        row.name = in.name(value, depth, NameColumn::noteName);
     else if (key == "text")
         row.text = in.text(value, depth);
     else if (key == "time")

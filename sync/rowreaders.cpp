@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rowreaders.h"
 
+#include "copy/rowids.h"
 #include "link/urlescape.h"
 #include "sync/characters.h"
 
@@ -71,9 +72,10 @@ ClosedMessages readClosedMessages(JsonField value, QStringView ownName)
         return {};
     ClosedMessages read;
     read.rows.reserve(qsizetype(objects->size()));
+    RowIds ids(objects->size());
     for (element message : *objects) {
         // One pass over the members; a key given twice counts with its last value.
-        MessageRow row;
+        MessageRow row{.id = ids.next()};
         bool hasText = false;
         JsonField box;
         JsonField copy;
@@ -107,8 +109,9 @@ QList<NoteRow> readNotes(JsonField value)
         return {};
     QList<NoteRow> rows;
     rows.reserve(qsizetype(objects->size()));
+    RowIds ids(objects->size());
     for (element note : *objects) {
-        NoteRow row;
+        NoteRow row{.id = ids.next()};
         for (simdjson::dom::key_value_pair member : simdjson::dom::object(note)) {
             if (member.key == "name")
                 row.name = jsonText(member.value);

@@ -10,7 +10,8 @@
 //   already in memory) and simdjson's walk alone (no values made);
 // - a carry answer of 50,000 messages, parsed and read into rows
 //   (AnswerJson::parse and readCarry) against QJsonDocument::fromJson of the
-//   same body alone (goal: at most 0.25x);
+//   same body alone (goal: at most 0.25x), and beside them simdjson's
+//   parse alone;
 // - writing the stored form: writePocketJson against RapidJSON's Writer
 //   writing the same keys and values from the same copy;
 // - the vault record's base64 (the 15 MB box): decodeBase64 against
@@ -188,13 +189,15 @@ QByteArray carryAnswer()
 
 void BM_ParseCarry50k(benchmark::State &state)
 {
-    const QByteArray body = carryAnswer();
+    // As the exchange hands it over (httpexchange.cpp): with room behind it.
+    const QByteArray body = withRoom(carryAnswer());
     compare(state, {{"parse_and_readCarry",
                      [&] {
                          const CarryResult carry = readCarry(AnswerJson::parse(body));
                          return carry.messages.size() == 50'000 && carry.name == u"kitchenpad"_qs;
                      }},
-                    {"fromJson", [&] { return QJsonDocument::fromJson(body).isObject(); }}});
+                    {"fromJson", [&] { return QJsonDocument::fromJson(body).isObject(); }},
+                    {"simdjson_parse_alone", [&] { return AnswerJson::parse(body).contains("messages"); }}});
     state.counters["body_MiB"] = double(body.size()) / 1048576.0;
 }
 BENCHMARK(BM_ParseCarry50k)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

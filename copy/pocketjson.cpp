@@ -3,6 +3,7 @@
 
 #include "copy/pocketform.h"
 #include "copy/rowids.h"
+#include "platform/recenttexts.h"
 #include "platform/utf8text.h"
 
 #include <QJsonDocument>
@@ -263,57 +264,17 @@ RawText rawText(const char *raw)
     return {std::string_view(raw, std::size_t(at - raw)), *at == '\\'};
 }
 
-/** The string token's text between its quotes, when it holds no escape. */
-std::optional<std::string_view> plainString(std::string_view token)
-{
-    // The token runs to the next structural character: blanks after the closing quote belong to it.
-    while (token.size() > 2 && (token.back() == ' ' || token.back() == '\n' || token.back() == '\r' || token.back() == '\t'))
-        token.remove_suffix(1);
-    token = token.substr(1, token.size() - 2);
-    if (std::memchr(token.data(), '\\', token.size()))
-        return std::nullopt;
-    return token;
-}
-
 /**
- * The last few short texts of one column, handed out again instead of
- * made anew: a household's names repeat row after row, and a QString
- * shared is one allocation (and one free) fewer.
+ * The text of a string starting at `raw` (just past its opening quote), as
+ * it lies, when it holds no escape; `end` bounds the document's bytes.
  */
-class RecentTexts
+std::optional<std::string_view> plainText(const char *raw, const char *end)
 {
-public:
-    static constexpr std::size_t longest = 32;
-
-    ~RecentTexts()
-    {
-        for (Entry &entry : m_entries)
-            OPENSSL_cleanse(entry.bytes, sizeof entry.bytes);
-    }
-
-    QString text(std::string_view bytes)
-    {
-        if (bytes.size() > longest)
-            return utf8Text(bytes);
-        for (const Entry &entry : m_entries)
-            if (entry.size == bytes.size() && !entry.text.isNull() && std::memcmp(entry.bytes, bytes.data(), bytes.size()) == 0)
-                return entry.text;
-        Entry &entry = m_entries[m_next++ % m_entries.size()];
-        std::memcpy(entry.bytes, bytes.data(), bytes.size());
-        entry.size = bytes.size();
-        entry.text = utf8Text(bytes);
-        return entry.text;
-    }
-
-private:
-    struct Entry {
-        char bytes[longest];
-        std::size_t size = 0;
-        QString text;
-    };
-    std::array<Entry, 4> m_entries;
-    std::size_t m_next = 0;
-};
+    const char *quote = static_cast<const char *>(std::memchr(raw, '"', std::size_t(end - raw)));
+    if (!quote || std::memchr(raw, '\\', std::size_t(quote - raw)))
+        return std::nullopt;
+    return std::string_view(raw, std::size_t(quote - raw));
+}
 
 /** The columns whose texts are names, which repeat. */
 enum class NameColumn { from, to, noteName, count };
@@ -321,7 +282,10 @@ enum class NameColumn { from, to, noteName, count };
 class Walk
 {
 public:
-    Walk(od::parser &parser, std::size_t size) : m_parser(parser), m_size(size + simdjson::SIMDJSON_PADDING) {}
+    Walk(od::parser &parser, const char *bytes, std::size_t size)
+        : m_parser(parser), m_end(bytes + size), m_size(size + simdjson::SIMDJSON_PADDING)
+    {
+    }
     ~Walk()
     {
         if (m_texts)
@@ -391,13 +355,12 @@ public:
     /** A text field: a string, or the empty text for any other value. */
     QString text(od::value value, int depth)
     {
-        const std::string_view token = value.raw_json_token();
-        if (token.empty() || token.front() != '"') {
+        if (value.type().value() != od::json_type::string) {
             check(value, depth);
             return {};
         }
         const od::raw_json_string raw = value.get_raw_json_string().value();
-        if (const std::optional<std::string_view> plain = plainString(token))
+        if (const std::optional<std::string_view> plain = plainText(raw.raw(), m_end))
             return utf8Text(*plain);
         return utf8Text(unescape(raw));
     }
@@ -405,11 +368,10 @@ public:
     /** A text field that holds a name: `text`, sharing the texts of recent rows of its column. */
     QString name(od::value value, int depth, NameColumn column)
     {
-        const std::string_view token = value.raw_json_token();
-        if (token.empty() || token.front() != '"')
+        if (value.type().value() != od::json_type::string)
             return text(value, depth);
         const od::raw_json_string raw = value.get_raw_json_string().value();
-        if (const std::optional<std::string_view> plain = plainString(token))
+        if (const std::optional<std::string_view> plain = plainText(raw.raw(), m_end))
             return m_recent[std::size_t(column)].text(*plain);
         return utf8Text(unescape(raw));
     }
@@ -502,6 +464,7 @@ public:
 
 private:
     od::parser &m_parser;
+    const char *m_end;
     std::size_t m_size;
     std::unique_ptr<std::uint8_t[]> m_texts;
     std::size_t m_reached = 0;
@@ -666,7 +629,7 @@ std::optional<Pocket> parsePocket(const simdjson::padded_string_view &view, std:
     od::parser parser;
     if (parser.allocate(size, deepest) != simdjson::SUCCESS)
         throw GiveUp{};
-    Walk in(parser, size);
+    Walk in(parser, view.data(), size);
     od::document document = parser.iterate(view).value();
     std::optional<Pocket> pocket;
     switch (document.type().value()) {

@@ -5,20 +5,25 @@
 // - decoding the large copy's stored form (largecopy.h, about 11.5 MB):
 //   readPocketJson against QJsonDocument::fromJson of the same bytes (goal:
 //   at most 0.25x), and against the hand-written reader it replaced
-//   (previouspocketreader.h);
+//   (previouspocketreader.h); beside them, the two parts no such reader
+//   can shed: building the rows alone (a QString per text, from UTF-8
+//   already in memory) and simdjson's walk alone (no values made);
 // - a carry answer of 50,000 messages, parsed and read into rows
 //   (AnswerJson::parse and readCarry) against QJsonDocument::fromJson of the
-//   same body alone (goal: at most 0.25x);
+//   same body alone (goal: at most 0.25x), and beside them simdjson's
+//   parse alone;
 // - writing the stored form: writePocketJson against RapidJSON's Writer
 //   writing the same keys and values from the same copy;
 // - the vault record's base64 (the 15 MB box): decodeBase64 against
 //   OpenSSL's EVP_DecodeBlock on the same text.
 
 #include "copy/pocketjson.h"
+#include "copy/rowids.h"
 #include "largecopy.h"
 #include "measures.h"
 #include "memorystore.h"
 #include "platform/base64.h"
+#include "platform/utf8text.h"
 #include "previouspocketreader.h"
 #include "link/answerjson.h"
 #include "sync/carry.h"
@@ -35,7 +40,10 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <functional>
 #include <map>
 
@@ -75,9 +83,69 @@ QByteArray withRoom(QByteArray bytes)
     return bytes;
 }
 
+/** The large copy's texts as UTF-8, each row's in its own bytes, as a parser hands them out. */
+struct RowTexts {
+    std::vector<std::array<std::string, 4>> messages;
+    std::vector<std::array<std::string, 3>> notes;
+};
+
+RowTexts rowTexts(const Pocket &pocket)
+{
+    RowTexts texts;
+    for (const MessageRow &row : pocket.messages)
+        texts.messages.push_back({row.from.toStdString(), row.to.toStdString(), row.text.toStdString(), row.time.toStdString()});
+    for (const NoteRow &row : pocket.notes)
+        texts.notes.push_back({row.name.toStdString(), row.text.toStdString(), row.time.toStdString()});
+    return texts;
+}
+
+/**
+ * What any reader into QString rows pays, with no JSON at all: the rows,
+ * their ids and a QString made (and freed) for every text.
+ */
+bool rowsAlone(const RowTexts &texts)
+{
+    Pocket pocket;
+    RowIds messageIds(texts.messages.size());
+    pocket.messages.reserve(qsizetype(texts.messages.size()));
+    for (const auto &row : texts.messages)
+        pocket.messages.append({.id = messageIds.next(), .from = utf8Text(row[0]), .to = utf8Text(row[1]), .text = utf8Text(row[2]), .time = utf8Text(row[3])});
+    RowIds noteIds(texts.notes.size());
+    pocket.notes.reserve(qsizetype(texts.notes.size()));
+    for (const auto &row : texts.notes)
+        pocket.notes.append({.id = noteIds.next(), .name = utf8Text(row[0]), .text = utf8Text(row[1]), .time = utf8Text(row[2])});
+    return pocket.messages.size() == 50'000;
+}
+
+/** simdjson's own share: the stored form parsed and walked, every text's bytes found, nothing made of them. */
+bool simdjsonWalkAlone(const QByteArray &stored)
+{
+    simdjson::ondemand::parser parser;
+    const simdjson::padded_string_view view(stored.constData(), std::size_t(stored.size()), std::size_t(stored.capacity()));
+    simdjson::ondemand::document document = parser.iterate(view);
+    std::size_t texts = 0;
+    std::size_t bytes = 0;
+    for (auto member : document.get_object()) {
+        simdjson::ondemand::value value = member.value();
+        if (value.type() != simdjson::ondemand::json_type::array) {
+            (void)value.raw_json_token();
+            continue;
+        }
+        for (auto element : value.get_array())
+            for (auto field : element.get_object()) {
+                simdjson::ondemand::value text = field.value();
+                bytes += text.raw_json_token().size();
+                (void)text.get_raw_json_string();
+                ++texts;
+            }
+    }
+    return texts > 200'000 && bytes > 0;
+}
+
 void BM_DecodeLargeCopy(benchmark::State &state)
 {
     const QByteArray stored = withRoom(writePocketJson(largeCopy()));
+    const RowTexts texts = rowTexts(largeCopy());
     MemoryStore store;
     SecureItems items(store);
     compare(state, {{"readPocketJson",
@@ -90,7 +158,9 @@ void BM_DecodeLargeCopy(benchmark::State &state)
                      [&] {
                          const auto pocket = previousPocketJson::read(stored);
                          return pocket && pocket->messages.size() == 50'000;
-                     }}});
+                     }},
+                    {"rows_alone", [&] { return rowsAlone(texts); }},
+                    {"simdjson_walk_alone", [&] { return simdjsonWalkAlone(stored); }}});
     state.counters["stored_MiB"] = double(stored.size()) / 1048576.0;
 }
 BENCHMARK(BM_DecodeLargeCopy)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -119,13 +189,15 @@ QByteArray carryAnswer()
 
 void BM_ParseCarry50k(benchmark::State &state)
 {
-    const QByteArray body = carryAnswer();
+    // As the exchange hands it over (httpexchange.cpp): with room behind it.
+    const QByteArray body = withRoom(carryAnswer());
     compare(state, {{"parse_and_readCarry",
                      [&] {
                          const CarryResult carry = readCarry(AnswerJson::parse(body));
                          return carry.messages.size() == 50'000 && carry.name == u"kitchenpad"_qs;
                      }},
-                    {"fromJson", [&] { return QJsonDocument::fromJson(body).isObject(); }}});
+                    {"fromJson", [&] { return QJsonDocument::fromJson(body).isObject(); }},
+                    {"simdjson_parse_alone", [&] { return AnswerJson::parse(body).contains("messages"); }}});
     state.counters["body_MiB"] = double(body.size()) / 1048576.0;
 }
 BENCHMARK(BM_ParseCarry50k)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);

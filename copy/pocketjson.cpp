@@ -2,21 +2,22 @@
 #include "pocketjson.h"
 
 #include "copy/pocketform.h"
+#include "copy/rowids.h"
+#include "platform/recenttexts.h"
 #include "platform/utf8text.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <openssl/crypto.h>
 #include <simdjson.h>
 
-#include <QSet>
-
-
-
-
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -233,6 +234,11 @@ qsizetype expectedSize(const Pocket &pocket)
 // are filled as the parser walks it. Every value is read through, those the
 // copy has no use for included, so that the parser checks every byte as its
 // full validation would: what it refuses goes to the JSON reader.
+//
+// The parser has checked the whole text's UTF-8, and that no text holds a
+// raw control character, before the walk begins; a text or key without a
+// backslash is therefore taken as it lies in the document, and only one
+// with an escape is unescaped (which checks the escapes).
 
 namespace od = simdjson::ondemand;
 
@@ -242,11 +248,49 @@ struct GiveUp {};
 /** Deep enough for any copy, and well inside the JSON reader's own limit: deeper text is its to judge. */
 constexpr int deepest = 512;
 
+/** The bytes of a string up to its closing quote, and whether they hold an escape (which may hide a quote). */
+struct RawText {
+    std::string_view bytes;
+    bool escaped = false;
+};
+
+/** `raw` points just past an opening quote. */
+RawText rawText(const char *raw)
+{
+    // Keys are short: a byte loop finds their end sooner than a scan set up for megabytes.
+    const char *at = raw;
+    while (*at != '"' && *at != '\\')
+        ++at;
+    return {std::string_view(raw, std::size_t(at - raw)), *at == '\\'};
+}
+
+/**
+ * The text of a string starting at `raw` (just past its opening quote), as
+ * it lies, when it holds no escape; `end` bounds the document's bytes.
+ */
+std::optional<std::string_view> plainText(const char *raw, const char *end)
+{
+    const char *quote = static_cast<const char *>(std::memchr(raw, '"', std::size_t(end - raw)));
+    if (!quote || std::memchr(raw, '\\', std::size_t(quote - raw)))
+        return std::nullopt;
+    return std::string_view(raw, std::size_t(quote - raw));
+}
+
+/** The columns whose texts are names, which repeat. */
+enum class NameColumn { from, to, noteName, count };
+
 class Walk
 {
 public:
-    Walk(od::parser &parser, std::size_t size) : m_parser(parser), m_size(size + simdjson::SIMDJSON_PADDING), m_texts(new std::uint8_t[m_size]) {}
-    ~Walk() { OPENSSL_cleanse(m_texts.get(), std::min(m_size, m_reached + simdjson::SIMDJSON_PADDING)); }
+    Walk(od::parser &parser, const char *bytes, std::size_t size)
+        : m_parser(parser), m_end(bytes + size), m_size(size + simdjson::SIMDJSON_PADDING)
+    {
+    }
+    ~Walk()
+    {
+        if (m_texts)
+            OPENSSL_cleanse(m_texts.get(), std::min(m_size, m_reached + simdjson::SIMDJSON_PADDING));
+    }
 
     /**
      * A string's text, unescaped into this walk's own buffer (wiped at the
@@ -256,13 +300,21 @@ public:
      */
     std::string_view unescape(od::raw_json_string raw)
     {
+        if (!m_texts)
+            m_texts.reset(new std::uint8_t[m_size]);
         std::uint8_t *at = m_texts.get();
         std::string_view text = m_parser.unescape(raw, at).value();
         m_reached = std::max(m_reached, std::size_t(at - m_texts.get()));
         return text;
     }
-    /** A member's key; valid until the next text is read. */
-    std::string_view key(od::field &field) { return unescape(field.key()); }
+
+    /** A member's key, as its bytes when it has no escape; valid until the next text is read. */
+    std::string_view key(od::field &field)
+    {
+        const od::raw_json_string raw = field.key();
+        const RawText text = rawText(raw.raw());
+        return text.escaped ? unescape(raw) : text.bytes;
+    }
 
     /** Reads a value through, so that the parser checks all of it. */
     void check(od::value value, int depth)
@@ -284,9 +336,12 @@ public:
         case od::json_type::number:
             (void)value.get_number().value();
             break;
-        case od::json_type::string:
-            (void)unescape(value.get_raw_json_string().value());
+        case od::json_type::string: {
+            const od::raw_json_string raw = value.get_raw_json_string().value();
+            if (rawText(raw.raw()).escaped)
+                (void)unescape(raw);
             break;
+        }
         case od::json_type::boolean:
             (void)value.get_bool().value();
             break;
@@ -304,7 +359,21 @@ public:
             check(value, depth);
             return {};
         }
-        return utf8Text(unescape(value.get_raw_json_string().value()));
+        const od::raw_json_string raw = value.get_raw_json_string().value();
+        if (const std::optional<std::string_view> plain = plainText(raw.raw(), m_end))
+            return utf8Text(*plain);
+        return utf8Text(unescape(raw));
+    }
+
+    /** A text field that holds a name: `text`, sharing the texts of recent rows of its column. */
+    QString name(od::value value, int depth, NameColumn column)
+    {
+        if (value.type().value() != od::json_type::string)
+            return text(value, depth);
+        const od::raw_json_string raw = value.get_raw_json_string().value();
+        if (const std::optional<std::string_view> plain = plainText(raw.raw(), m_end))
+            return m_recent[std::size_t(column)].text(*plain);
+        return utf8Text(unescape(raw));
     }
 
     bool trueOrOne(od::value value, int depth)
@@ -339,20 +408,27 @@ public:
             return {};
         }
         od::array array = value.get_array().value();
-        QList<Row> rows;
         // Counting is a quick pass over the list's structure; growing the list row by row is not.
-        rows.reserve(qsizetype(array.count_elements().value()));
+        const std::size_t count = array.count_elements().value();
+        constexpr bool hasRowId = std::is_same_v<decltype(Row::id), QUuid>;
+        RowIds ids(hasRowId ? count : 0);
+        QList<Row> rows;
+        rows.reserve(qsizetype(count));
         bool allObjects = true;
         for (auto element : array) {
             od::value item = element.value();
             if (allObjects && item.type().value() == od::json_type::object) {
-                Row row;
+                Row &row = [&]() -> Row & {
+                    if constexpr (hasRowId)
+                        return rows.emplaceBack(Row{.id = ids.next()});
+                    else
+                        return rows.emplaceBack();
+                }();
                 for (auto member : item.get_object()) {
                     od::field field = std::move(member);
                     const std::string_view name = key(field);
                     fill(*this, row, name, field.value(), depth + 2);
                 }
-                rows.append(std::move(row));
             } else {
                 allObjects = false;
                 check(item, depth + 1);
@@ -388,21 +464,24 @@ public:
 
 private:
     od::parser &m_parser;
+    const char *m_end;
     std::size_t m_size;
     std::unique_ptr<std::uint8_t[]> m_texts;
     std::size_t m_reached = 0;
+    std::array<RecentTexts, std::size_t(NameColumn::count)> m_recent;
 };
 
 void fillMessage(Walk &in, MessageRow &row, std::string_view key, od::value value, int depth)
 {
+    // In the order the writer puts them.
     if (key == "from_name")
-        row.from = in.text(value, depth);
-    else if (key == "to_name")
-        row.to = in.text(value, depth);
+        row.from = in.name(value, depth, NameColumn::from);
     else if (key == "text")
         row.text = in.text(value, depth);
     else if (key == "time")
         row.time = in.text(value, depth);
+    else if (key == "to_name")
+        row.to = in.name(value, depth, NameColumn::to);
     else
         in.check(value, depth);
 }
@@ -410,7 +489,7 @@ void fillMessage(Walk &in, MessageRow &row, std::string_view key, od::value valu
 void fillNote(Walk &in, NoteRow &row, std::string_view key, od::value value, int depth)
 {
     if (key == "name")
-        row.name = in.text(value, depth);
+        row.name = in.name(value, depth, NameColumn::noteName);
     else if (key == "text")
         row.text = in.text(value, depth);
     else if (key == "time")
@@ -550,7 +629,7 @@ std::optional<Pocket> parsePocket(const simdjson::padded_string_view &view, std:
     od::parser parser;
     if (parser.allocate(size, deepest) != simdjson::SUCCESS)
         throw GiveUp{};
-    Walk in(parser, size);
+    Walk in(parser, view.data(), size);
     od::document document = parser.iterate(view).value();
     std::optional<Pocket> pocket;
     switch (document.type().value()) {

@@ -2,9 +2,14 @@
 #include "answerjson.h"
 
 #include "link/jsontext.h"
+#include "platform/httpexchange.h"
+#include "platform/recenttexts.h"
 #include "platform/utf8text.h"
 
 #include <QJsonDocument>
+
+// The exchange leaves room behind a body it reads for the parser's look-ahead, so the body is parsed where it lies.
+static_assert(bodyRoomBehind >= qsizetype(simdjson::SIMDJSON_PADDING));
 
 namespace {
 
@@ -87,6 +92,14 @@ QString jsonText(JsonField value)
     default:
         return {};
     }
+}
+
+QString jsonText(JsonField value, RecentTexts &recent)
+{
+    std::string_view text;
+    if (value && value->get_string().get(text) == simdjson::SUCCESS)
+        return recent.text(text);
+    return jsonText(value);
 }
 
 QString firstJsonText(simdjson::dom::element object, std::initializer_list<std::string_view> keys)

@@ -46,6 +46,10 @@ JsonField fieldOf(simdjson::dom::element object, std::string_view key);
 /** `jsonText` of a parsed value: strings unchanged, numbers as their decimal text, true and false as "1" and "0", else empty. */
 QString jsonText(JsonField value);
 
+class RecentTexts;
+/** `jsonText`, a string sharing the text of a recent equal one (names repeat row after row). */
+QString jsonText(JsonField value, RecentTexts &recent);
+
 /** The text of the first of the object's keys whose text is not empty; empty when all are. */
 QString firstJsonText(simdjson::dom::element object, std::initializer_list<std::string_view> keys);
 

@@ -47,6 +47,22 @@ inline unsigned char orOfBytes(QByteArrayView bytes)
     return result;
 }
 
+/** Whether every byte is ASCII. */
+inline bool isAscii(QByteArrayView bytes)
+{
+    const char *at = bytes.data();
+    const char *end = at + bytes.size();
+    std::uint64_t all = 0;
+    for (; end - at >= 8; at += 8)
+        all |= word(at);
+    if (at != end) {
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, at, std::size_t(end - at));
+        all |= tail;
+    }
+    return (all & highs) == 0;
+}
+
 /** Whether any byte is below 0x20 or a backslash (bytes above ASCII may count as such: callers then look closer). */
 inline bool anyControlOrBackslash(QByteArrayView bytes)
 {

@@ -42,7 +42,7 @@ bool takeSlice(QNetworkReply &reply, QByteArray &body)
         bool known = false;
         const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > available)
-            body.reserve(qsizetype(std::min(length, mostReserved)));
+            body.reserve(qsizetype(std::min(length, mostReserved)) + bodyRoomBehind);
     }
     const qint64 count = std::min(available, sliceBytes);
     const qsizetype before = body.size();

@@ -15,6 +15,9 @@
 
 class QNetworkAccessManager;
 
+/** Room left behind a body as it is read in, for a JSON parser's look-ahead past its end (simdjson's padding). */
+inline constexpr qsizetype bodyRoomBehind = 64;
+
 /** What came back from one HTTP exchange. */
 struct HttpAnswer {
     std::optional<int> status; // none: no HTTP response at all

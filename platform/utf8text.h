@@ -6,7 +6,10 @@
 // JSON reader therefore drops one written raw at the start of a text, yet
 // keeps one written as the escape \ufeff. A parser hands out both alike.
 
+#include "platform/asciiscan.h"
+
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <cstring>
@@ -15,6 +18,11 @@
 /** The text of decoded UTF-8, keeping every U+FEFF (as from an escape). */
 inline QString utf8Text(std::string_view bytes)
 {
+    // Most texts are ASCII, where widening each byte is all there is to do:
+    // Qt's Latin-1 conversion does that many bytes at a time, its UTF-8
+    // decoder does not.
+    if (asciiscan::isAscii(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
+        return QString(QLatin1StringView(bytes.data(), qsizetype(bytes.size())));
     qsizetype marks = 0;
     while (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.remove_prefix(3);

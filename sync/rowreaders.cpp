@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "rowreaders.h"
 
+#include "copy/rowids.h"
 #include "link/urlescape.h"
+#include "platform/recenttexts.h"
 #include "sync/characters.h"
 
 #include <optional>
@@ -71,9 +73,12 @@ ClosedMessages readClosedMessages(JsonField value, QStringView ownName)
         return {};
     ClosedMessages read;
     read.rows.reserve(qsizetype(objects->size()));
+    RowIds ids(objects->size());
+    RecentTexts fromNames;
+    RecentTexts toNames;
     for (element message : *objects) {
         // One pass over the members; a key given twice counts with its last value.
-        MessageRow row;
+        MessageRow row{.id = ids.next()};
         bool hasText = false;
         JsonField box;
         JsonField copy;
@@ -81,9 +86,9 @@ ClosedMessages readClosedMessages(JsonField value, QStringView ownName)
             if (member.key == "text")
                 row.text = jsonText(member.value), hasText = !row.text.isEmpty();
             else if (member.key == "from_name")
-                row.from = jsonText(member.value);
+                row.from = jsonText(member.value, fromNames);
             else if (member.key == "to_name")
-                row.to = jsonText(member.value);
+                row.to = jsonText(member.value, toNames);
             else if (member.key == "time")
                 row.time = jsonText(member.value);
             else if (member.key == "box")
@@ -107,11 +112,13 @@ QList<NoteRow> readNotes(JsonField value)
         return {};
     QList<NoteRow> rows;
     rows.reserve(qsizetype(objects->size()));
+    RowIds ids(objects->size());
+    RecentTexts names;
     for (element note : *objects) {
-        NoteRow row;
+        NoteRow row{.id = ids.next()};
         for (simdjson::dom::key_value_pair member : simdjson::dom::object(note)) {
             if (member.key == "name")
-                row.name = jsonText(member.value);
+                row.name = jsonText(member.value, names);
             else if (member.key == "text")
                 row.text = jsonText(member.value);
             else if (member.key == "time")

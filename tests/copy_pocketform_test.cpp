@@ -352,6 +352,29 @@ TEST(PocketJson, ReadsWhatItWritesAsTheJsonReaderDoes)
     }
 }
 
+TEST(PocketJson, EveryRowReadGetsAFreshRandomId)
+{
+    Pocket pocket = goldenPocket();
+    for (int i = 0; i < 40; ++i)
+        pocket.messages.append({.from = u"Ann"_qs, .text = u"a"_qs});
+    const QByteArray written = writePocketJson(pocket);
+    Decoder decoder;
+    const PocketReading first = readPocketJson(written, decoder.items);
+    const PocketReading second = readPocketJson(written, decoder.items);
+    ASSERT_TRUE(first.pocket && second.pocket);
+    QSet<QUuid> seen;
+    for (const auto *read : {&*first.pocket, &*second.pocket}) {
+        for (const MessageRow &row : read->messages) {
+            EXPECT_EQ(row.id.version(), QUuid::Random);
+            EXPECT_EQ(row.id.variant(), QUuid::DCE);
+            seen.insert(row.id);
+        }
+        for (const NoteRow &row : read->notes)
+            seen.insert(row.id);
+    }
+    EXPECT_EQ(seen.size(), 2 * (first.pocket->messages.size() + first.pocket->notes.size()));
+}
+
 struct RawCase {
     const char *label;
     QByteArray text;
@@ -426,6 +449,13 @@ const RawCase rawCases[] = {
     {"number_leading_zero", R"({"mac":"m","radio":01})", false},
     {"number_bare_point", R"({"mac":"m","radio":1.})", true},
     {"garbage_after", R"({"mac":"m"} x)", false},
+    {"garbage_after_a_text", R"({"mac":"m","messages":[{"from_name":"Ann"x,"text":"a"}]})", false},
+    {"names_repeat_in_every_spelling",
+     R"({"mac":"m","messages":[{"from_name":"Ann","to_name":"Bo"},{"from_name":"Ann","to_name":"B\u006f"},{"from_name":"A\u006en","to_name":"Bo"},)"
+     R"({"from_name":"Zo\u00eb","to_name":"Zo\u00eb"},{"from_name":"Zo)" "\xC3\xAB" R"("},{"from_name":"a name longer than thirty-two bytes, told twice"},)"
+     R"({"from_name":"a name longer than thirty-two bytes, told twice"},{"from_name":"Ann\""},{"from_name":""},{"from_name":1},{"from_name":"Ann"}],)"
+     R"("notes":[{"name":"Bo"},{"name":"Bo "},{"name":"Bo"}]})",
+     true},
     {"unterminated", R"({"mac":"m")", false},
     {"trailing_comma", R"({"mac":"m",})", false},
     {"invalid_utf8", "{\"mac\":\"m\",\"name\":\"\xff\"}", false},

@@ -118,7 +118,7 @@ Page {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: 24
+        width: Theme.edgeSwipe
         z: 100
         visible: stack !== null && stack.depth > 1
         // A finger's gesture: a mouse's click on the strip reaches what lies under it.
@@ -141,7 +141,9 @@ Page {
     component PlaceTab: TabButton {
         required property int index
         objectName: "tab" + index
-        display: AbstractButton.TextUnderIcon
+        // On its side the screen is short and wide: the name beside its icon
+        // leaves the pages a bar's height more.
+        display: tabs.width > tabs.height ? AbstractButton.TextBesideIcon : AbstractButton.TextUnderIcon
         // Narrow sides, so that four names fit whole on the narrowest phone.
         leftPadding: 4
         rightPadding: 4

@@ -31,11 +31,17 @@ ColumnLayout {
         // A thin veil over whatever scrolls behind it.
         color: Theme.veil
 
-        ColumnLayout {
+        // Upright, one field above the other; on its side the screen has
+        // height for a line or two of the list only when the fields and the
+        // button share one row.
+        GridLayout {
             id: rows
+            readonly property bool sideways: foot.Window.width > foot.Window.height
             anchors.fill: parent
             anchors.margins: 12
-            spacing: 8
+            columns: sideways ? 4 : 1
+            rowSpacing: 8
+            columnSpacing: 8
 
             FormField {
                 id: toField
@@ -65,7 +71,7 @@ ColumnLayout {
             }
             Button {
                 objectName: "keepButton"
-                Layout.fillWidth: true
+                Layout.fillWidth: !rows.sideways
                 text: "Keep on this phone"
                 font.capitalization: Font.MixedCase
                 font.weight: Font.DemiBold

@@ -82,6 +82,49 @@ Item {
         }
     }
 
+    // The page's history under a finger, as a phone's browser has it: a
+    // drag to the right from the left edge goes back, one to the left from
+    // the right edge goes forward. Narrow strips at the edges take only a
+    // finger's sideways drag; taps and vertical drags pass to the page.
+    HistorySwipe {
+        objectName: "platformBackSwipe"
+        anchors.left: parent.left
+        visible: view.canGoBack && !web.failed
+        direction: 1
+        onSwiped: view.goBack()
+    }
+    HistorySwipe {
+        objectName: "platformForwardSwipe"
+        anchors.right: parent.right
+        visible: view.canGoForward && !web.failed
+        direction: -1
+        onSwiped: view.goForward()
+    }
+
+    component HistorySwipe: Item {
+        id: strip
+        // +1: a drag to the right counts; -1: one to the left.
+        property int direction
+        property real travelled: 0
+        signal swiped()
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: Theme.edgeSwipe
+        z: 1
+        DragHandler {
+            target: null
+            acceptedDevices: PointerDevice.TouchScreen
+            yAxis.enabled: false
+            onTranslationChanged: strip.travelled = translation.x * strip.direction
+            onActiveChanged: {
+                if (active)
+                    strip.travelled = 0
+                else if (strip.travelled > site.width / 4)
+                    strip.swiped()
+            }
+        }
+    }
+
     Connections {
         target: web
         function onLoadRequested(url) { view.url = url }

@@ -43,6 +43,7 @@ class Theme : public QObject
     Q_PROPERTY(int barTitle MEMBER barTitle CONSTANT)
     Q_PROPERTY(int largeTitle MEMBER largeTitle CONSTANT)
     Q_PROPERTY(int touchTarget MEMBER touchTarget CONSTANT)
+    Q_PROPERTY(int edgeSwipe MEMBER edgeSwipe CONSTANT)
     static QColor withAlpha(QColor colour, float alpha)
     {
         colour.setAlphaF(alpha);
@@ -93,5 +94,7 @@ public:
 
     /** The least height, in logical pixels, of anything a finger presses: a button, a row, a tab. */
     static constexpr int touchTarget = 44;
+    /** How far in from a side a finger's swipe along the screen may start: back, or through the platform's history. */
+    static constexpr int edgeSwipe = 24;
 
 };

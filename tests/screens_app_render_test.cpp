@@ -99,6 +99,17 @@ TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)
     EXPECT_EQ(displays, u"none none none block");
     EXPECT_FALSE(ui.find<QQuickItem>("platformFailure")->isVisible());
     ui.screenshot(QStringLiteral("tabs-platform"));
+
+    // At a phone's common sizes, upright and on its side, the page is laid
+    // out anew for the width it has and reads without a sideways scroll.
+    for (const QSize size : {QSize(360, 720), QSize(412, 915), QSize(720, 360)}) {
+        const QString name = QStringLiteral("platform-%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        ui.window->resize(size);
+        ASSERT_TRUE(eventually([&] { return ui.inPage(view, QStringLiteral("innerWidth")).toInt() == size.width(); }));
+        EXPECT_LE(ui.inPage(view, QStringLiteral("document.documentElement.scrollWidth")).toInt(), size.width());
+        ui.screenshot(name);
+    }
 }
 
 TEST_F(AppWindow, ThePlaceListOfflineAndAPlace)

@@ -279,11 +279,19 @@ TEST_F(Touch, FitsPhoneScreensUprightAndOnItsSide)
 {
     showPlaceList();
     const PhoneScreen screens[] = {{360, 720}, {412, 915}, {720, 360}};
-    for (bool onPage : {false, true}) {
-        if (onPage)
-            ASSERT_TRUE(QmlWindow::press(ui.named(QStringLiteral("Files"))));
+    // The list itself, then pages with a composer or a search above their rows.
+    for (const char *place : {"", "Files", "Maps"}) {
+        const bool onPage = *place != '\0';
+        if (onPage) {
+            ui.window->resize(412, 915);
+            if (QQuickItem *back = ui.named(QStringLiteral("Back")))
+                ASSERT_TRUE(QmlWindow::press(back));
+            ASSERT_TRUE(QmlWindow::press(waitFor(QString::fromLatin1(place))));
+            ASSERT_NE(waitFor(QStringLiteral("Back")), nullptr);
+        }
         for (const PhoneScreen &size : screens) {
-            const std::string name = (onPage ? "files page " : "place list ") + std::to_string(size.width) + 'x' + std::to_string(size.height);
+            const std::string name = (onPage ? QString::fromLatin1(place).toLower().toStdString() + " page " : std::string("place list "))
+                + std::to_string(size.width) + 'x' + std::to_string(size.height);
             SCOPED_TRACE(name);
             ui.window->resize(size.width, size.height);
             ASSERT_TRUE(eventually([&] {
@@ -306,10 +314,17 @@ TEST_F(Touch, FitsPhoneScreensUprightAndOnItsSide)
                         || (item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == Qt::ElideNone
                             && item->implicitWidth() > item->width() + 0.5);
                     EXPECT_FALSE(cut) << called << " \"" << item->property("text").toString().toStdString() << "\" " << item->width() << " of " << item->implicitWidth();
-                    const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-                    EXPECT_LE(place.right(), size.width + 0.5) << called;
-                    EXPECT_GE(place.left(), -0.5) << called;
+                    // Inside the window's width, or in a strip that scrolls it there.
+                    EXPECT_TRUE(reachable(item, QRectF(0, -1e6, size.width, 2e6))) << called << " \"" << item->property("text").toString().toStdString() << '"';
                 }
+            }
+            if (onPage) {
+                // Rows still show beneath the page's bar and its composer: two at least.
+                auto *shown = ui.find<QQuickItem>("homeStack")->property("currentItem").value<QQuickItem *>();
+                ASSERT_NE(shown, nullptr);
+                auto *rows = shown->findChild<QQuickItem *>(QStringLiteral("pageList"));
+                ASSERT_NE(rows, nullptr);
+                EXPECT_GE(rows->height(), 2 * Theme::touchTarget);
             }
             ui.screenshot(QString::fromStdString(name).replace(u' ', u'-'));
         }

@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QtTest/qtesttouch.h>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -339,6 +340,82 @@ TEST_F(PlatformView, ASlowPictureNeverReplacesTheShownPage)
     EXPECT_TRUE(eventually([&] { return failed(); }));
     EXPECT_TRUE(panel->isVisible());
     ASSERT_TRUE(computer.release(u"/calendar"_qs));
+}
+
+struct HistoryDrag {
+    const char *what;
+    // Where the finger starts, as a share of the window's width and height, and how far it goes.
+    qreal fromX;
+    qreal fromY;
+    QPoint distance;
+    const char *path; // the page shown after it
+    const char *pageSaw; // what the page's own listeners saw of it, where it was the page's
+};
+
+// A finger's sideways swipe from an edge goes through the page's history; a
+// tap or a vertical drag there is the page's, and one swipe is one step.
+TEST_F(PlatformView, SwipesFromTheEdgesGoBackAndForward)
+{
+    HouseholdComputer computer;
+    ASSERT_TRUE(computer.started());
+    ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
+    ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
+    for (const char *next : {"/calendar", "/gallery"}) {
+        // As the app opens a page; a page's own scripted moves without a
+        // finger's press are left out of the history's steps by Chromium.
+        site->setProperty("path", QString::fromLatin1(next));
+        ASSERT_TRUE(settledOn(computer.door() + QLatin1String(next))) << url().toStdString();
+    }
+    auto *back = window->findChild<QQuickItem *>(u"platformBackSwipe"_qs);
+    auto *forward = window->findChild<QQuickItem *>(u"platformForwardSwipe"_qs);
+    ASSERT_TRUE(back && forward);
+    ASSERT_TRUE(eventually([&] { return back->isVisible(); }));
+    EXPECT_FALSE(forward->isVisible()) << "nothing to go forward to yet";
+
+    const int width = window->width();
+    const HistoryDrag drags[] = {
+        {"a tap on the left edge", 0.01, 0.5, {0, 0}, "/gallery", "click"},
+        {"a vertical drag on the left edge", 0.01, 0.3, {0, 240}, "/gallery", "touchend"},
+        {"a short right swipe from the left edge", 0.01, 0.5, {width / 8, 0}, "/gallery", nullptr},
+        {"a right swipe from the middle", 0.5, 0.5, {width / 2 - 10, 0}, "/gallery", "touchend"},
+        {"a right swipe from the left edge", 0.01, 0.5, {width / 2, 0}, "/calendar", nullptr},
+        {"another one", 0.01, 0.5, {width / 2, 0}, "/directory", nullptr},
+        {"a left swipe from the left edge", 0.01, 0.5, {-width / 2, 0}, "/directory", nullptr},
+        {"a left swipe from the right edge", 0.99, 0.5, {-width / 2, 0}, "/calendar", nullptr},
+        {"a vertical drag on the right edge", 0.99, 0.3, {0, 240}, "/calendar", "touchend"},
+        {"a right swipe from the right edge", 0.99, 0.5, {width / 2, 0}, "/calendar", nullptr},
+        {"a left swipe from the right edge again", 0.99, 0.5, {-width / 2, 0}, "/gallery", nullptr},
+    };
+    static QPointingDevice *finger = QTest::createTouchDevice();
+    for (const HistoryDrag &d : drags) {
+        SCOPED_TRACE(d.what);
+        // The page notes what of the finger reaches it.
+        inPage(uR"(if (!window.saw)
+                for (const kind of ['touchstart', 'touchend', 'touchcancel', 'click'])
+                    addEventListener(kind, () => window.saw.push(kind), true);
+            window.saw = [];
+            window.drawn = false;
+            requestAnimationFrame(() => requestAnimationFrame(() => window.drawn = true));
+            true)"_qs);
+        // Chromium passes a finger to a page once the page is drawn.
+        ASSERT_TRUE(eventually([&] { return inPage(u"window.drawn"_qs).toBool(); }));
+        const QPoint from(int(d.fromX * window->width()), int(d.fromY * window->height()));
+        QTest::touchEvent(window, finger).press(0, from, window);
+        const int steps = 12;
+        for (int step = 1; step <= steps; ++step)
+            QTest::touchEvent(window, finger).move(0, from + d.distance * step / steps, window);
+        QTest::touchEvent(window, finger).release(0, from + d.distance, window);
+        if (d.pageSaw) {
+            // The page had the finger to the end: a tap's click, a drag's lift.
+            EXPECT_TRUE(eventually([&] { return inPage(u"window.saw.includes('%1')"_qs.arg(QLatin1String(d.pageSaw))).toBool(); }))
+                << inPage(u"window.saw.join(' ')"_qs).toString().toStdString();
+        }
+        // The next gesture's page is the one each step leaves; a swipe that went
+        // nowhere, or two steps, shows as the wrong page at the next settled one.
+        ASSERT_TRUE(settledOn(computer.door() + QLatin1String(d.path))) << url().toStdString();
+    }
+    EXPECT_FALSE(forward->isVisible()) << "the last page again";
+    EXPECT_FALSE(failed());
 }
 
 TEST_F(PlatformView, SilentComputerTimesOutToThePanel)

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Makes the README's screenshots: the window tests render the app offscreen
 # against the reference household computer on loopback and save each step;
-# the place list and a page also at 360x720, 412x915 and 720x360 (on its side).
+# the place list, the Files and Maps pages and the platform's page also at
+# 360x720, 412x915 and 720x360 (on its side).
 #   tools/screenshots.sh [build folder]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

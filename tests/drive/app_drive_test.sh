@@ -74,12 +74,17 @@ fi
 
 if [ "$platform" = wayland ]; then
   # The compositor alone on its socket in the private runtime folder; its
-  # headless backend draws into memory, as a phone's draws on its panel, a
-  # phone-sized one; the kiosk shell gives the app the whole screen, as a
-  # phone's shell does.
+  # headless backend composes into memory, as a phone's does for its panel,
+  # a screen of the app's own phone size, and its fullscreen shell gives the
+  # app the whole of it, as a phone's shell does. Qt draws a frame only after
+  # the compositor's callback for the one before; weston 10's kiosk shell
+  # sends a window on the headless backend none (weston-simple-shm shows the
+  # same), so there the app stops drawing after its first frames, and its
+  # desktop shell offers an on-screen keyboard to a compositor without a
+  # seat, which Qt 6.4's text input cannot meet.
   socket=orbin-drive-$$
   env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime" \
-    weston --backend=headless-backend.so --shell=kiosk-shell.so --socket="$socket" --width=412 --height=915 --idle-time=0 \
+    weston --backend=headless-backend.so --shell=fullscreen-shell.so --socket="$socket" --width=390 --height=844 --idle-time=0 \
     >"$work/weston.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 200); do
@@ -88,7 +93,7 @@ if [ "$platform" = wayland ]; then
     sleep 0.1
   done
   [ -S "$runtime/$socket" ] || { cat "$work/weston.log"; fail "weston opened no socket within 20 s"; }
-  environment+=(WAYLAND_DISPLAY="$socket")
+  environment+=(WAYLAND_DISPLAY="$socket" QT_WAYLAND_SHELL_INTEGRATION=fullscreen-shell-v1)
 fi
 
 # The app alone in a network namespace with nothing but loopback.

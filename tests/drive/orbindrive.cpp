@@ -145,6 +145,7 @@ private:
         }
         case Stage::Opening:
             if (visibleNamed(root, QStringLiteral("orbinList"))) {
+                say(QStringLiteral("place list shown"));
                 m_framesBefore = m_frames;
                 m_stage = Stage::Drawing;
                 m_window->update();

@@ -197,30 +197,31 @@ bool FileSecureStore::ensureFolder(const QString &path) const
     return true;
 }
 
-StoreStatus FileSecureStore::copyMatching(const QString &service, const QString &account, QByteArray &value)
+StoreStatus FileSecureStore::openItem(const QString &service, const QString &account, QFile &file) const
 {
     const QString path = itemPath(service, account);
     if (path.isEmpty())
         return StoreStatus::Failure;
-    QFile file(path);
+    file.setFileName(path);
     if (!file.exists())
         return StoreStatus::ItemNotFound;
-    if (!file.open(QIODevice::ReadOnly))
-        return StoreStatus::Failure;
+    return file.open(QIODevice::ReadOnly) ? StoreStatus::Success : StoreStatus::Failure;
+}
+
+StoreStatus FileSecureStore::copyMatching(const QString &service, const QString &account, QByteArray &value)
+{
+    QFile file;
+    if (const StoreStatus opened = openItem(service, account, file); opened != StoreStatus::Success)
+        return opened;
     value = file.readAll();
     return file.error() == QFile::NoError ? StoreStatus::Success : StoreStatus::Failure;
 }
 
 StoreStatus FileSecureStore::readMatching(const QString &service, const QString &account, StoredBytes &value)
 {
-    const QString path = itemPath(service, account);
-    if (path.isEmpty())
-        return StoreStatus::Failure;
-    QFile file(path);
-    if (!file.exists())
-        return StoreStatus::ItemNotFound;
-    if (!file.open(QIODevice::ReadOnly))
-        return StoreStatus::Failure;
+    QFile file;
+    if (const StoreStatus opened = openItem(service, account, file); opened != StoreStatus::Success)
+        return opened;
     // An item is only ever replaced by renaming a new file over it, never
     // written where it lies, so the mapped bytes stay those of this read.
     // The pages are mapped in one call, not one fault at a time as the scan

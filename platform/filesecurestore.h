@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QFile;
+
 /**
  * The desktop secure store: one file per account in a folder per service, the
  * folders 0700 and the files 0600. Every write goes to a temporary file in the
@@ -40,6 +42,8 @@ public:
 
 private:
     QString itemPath(const QString &service, const QString &account) const;
+    /** The item's file opened for reading, or why it could not be. */
+    StoreStatus openItem(const QString &service, const QString &account, QFile &file) const;
     bool ensureFolder(const QString &path) const;
     StoreStatus writeAtomically(const QString &service, const QString &account, const QByteArray &value);
     bool proceed(WriteStep step) const { return !m_interruption || m_interruption(step); }

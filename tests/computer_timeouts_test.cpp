@@ -60,7 +60,7 @@ TEST(ComputerTimeOuts, EachCallGivesUpAfterItsOwnTimeOut)
 {
     deviceKeySlot().write(std::nullopt);
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
 
     using Network = QNetworkAccessManager;
     using Clock = QElapsedTimer;

@@ -5,6 +5,7 @@
 #include "copy/secureitems.h"
 #include "copy/vault.h"
 #include "memorypreferences.h"
+#include "programsstart.h"
 #include "platform/filesecurestore.h"
 #include "platform/storelock.h"
 
@@ -365,6 +366,7 @@ TEST(Temporaries, AStoreOpeningDuringAWriteLeavesItsTemporaryAlone)
 
 TEST(Temporaries, ASecondProcessOpeningTheStoreLosesNoSave)
 {
+    SKIP_UNLESS_PROGRAMS_START();
     StoreFolder folder;
     QProcess writer;
     writer.setProgram(QStringLiteral(ORBIN_FILESTORE_WRITER_BIN));

@@ -152,7 +152,7 @@ QByteArray json(const QJsonObject &object)
 TEST(HouseholdLimits, ByteRangesAreReadStrictly)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     const QByteArray media = wavTone(440, 3.0); // the radio stream
     const qint64 size = media.size();
     const QByteArray whole = "bytes 0-" + QByteArray::number(size - 1) + '/' + QByteArray::number(size);
@@ -203,7 +203,7 @@ TEST(HouseholdLimits, JoinsAndTheLogStayBounded)
 {
     deviceKeySlot().write(std::nullopt);
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     RawPeer peer(computer.door());
 
     // 1. A mac no phone would make is refused and kept nowhere whole.
@@ -256,7 +256,7 @@ TEST(HouseholdLimits, JoinsAndTheLogStayBounded)
 TEST(HouseholdLimits, SlowAndIdlePeersAreLetGo)
 {
     HouseholdComputer computer({u"--idle-ms"_qs, u"300"_qs, u"--request-ms"_qs, u"600"_qs});
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
 
     // Idle from the start, and idle after an answer.
     RawPeer silentPeer(computer.door());
@@ -296,7 +296,7 @@ TEST(HouseholdLimits, ConnectionsAreCapped)
 {
     constexpr int cap = 2;
     HouseholdComputer computer({u"--max-connections"_qs, QString::number(cap), u"--idle-ms"_qs, u"200"_qs});
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
 
     // More peers than the cap, each with a request: every one is answered in
     // turn as the idle ones before it are let go, never more than the cap at once.
@@ -315,7 +315,7 @@ TEST(HouseholdLimits, ConnectionsAreCapped)
 TEST(HouseholdLimits, RunningOutOfDescriptorsOnlyPausesAccepting)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     // The limit bounds descriptor numbers, and a new descriptor takes the
     // lowest free one: the limit leaves four free numbers below it, and the
     // computer is out once every number below the limit is taken.

@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         deviceKeySlot().write(std::nullopt);
-        ASSERT_TRUE(computer.started()) << "orbin-household did not start";
+        ASSERT_COMPUTER_STARTED(computer);
     }
     void TearDown() override { deviceKeySlot().write(std::nullopt); }
 
@@ -276,7 +276,7 @@ TEST_F(Household, MessagesTravelSealed)
 TEST(HouseholdControls, AHoldKeyedToAQueryKeepsOnlyTheRequestsCarryingIt)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     QNetworkAccessManager network;
     const auto ask = [&](const QString &query) {
         return std::unique_ptr<QNetworkReply>(network.get(QNetworkRequest(QUrl(computer.door() + u"/api/directory?q="_qs + query))));

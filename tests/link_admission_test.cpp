@@ -78,7 +78,7 @@ TEST(AdmitForm, ChecksInOrderAndReportsOnlyTheFirst)
 class Admission : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
     void TearDown() override { deviceKeySlot().write(std::nullopt); }
 
     AdmitForm form() const

@@ -29,7 +29,7 @@ const QString newsPath = QStringLiteral("/api/life/news");
 class ReplyReading : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
 
     Result<ComputerAnswer> exchange(double timeout, QPointer<Cancellation> cancellation = {})
     {

@@ -58,7 +58,7 @@ class Ask : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started()) << "orbin-household did not start";
+        ASSERT_COMPUTER_STARTED(computer);
         page.pocket = registeredPhone(network, computer.door(), mac, u"Eve"_qs);
         ASSERT_FALSE(page.pocket.devicePublic.isEmpty()) << "the computer did not register the phone";
     }

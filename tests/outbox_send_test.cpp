@@ -83,7 +83,7 @@ class OutboxPass : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started()) << "orbin-household did not start";
+        ASSERT_COMPUTER_STARTED(computer);
         phone = registeredPhone(network, computer.door(), mac, u"Eve"_qs);
         ASSERT_FALSE(phone.devicePublic.isEmpty()) << "the computer did not register the phone";
         admission = computer.log().size();

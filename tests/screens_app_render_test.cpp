@@ -31,7 +31,7 @@ namespace {
 class AppWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
     void TearDown() override
     {
         if (services)

@@ -32,7 +32,7 @@ class ComposerRender : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started());
+        ASSERT_COMPUTER_STARTED(computer);
         Pocket phone = registeredPhone(services.network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("ann"));
         ASSERT_FALSE(phone.devicePublic.isEmpty());
         const auto found = QCoro::waitFor(probeComputer(services.network, computer.door(), QString()));

@@ -55,7 +55,7 @@ class Composer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started());
+        ASSERT_COMPUTER_STARTED(computer);
         bo = computer.addMember(QStringLiteral("bo"));
         ASSERT_FALSE(bo.isEmpty());
         Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"), QStringLiteral("ann"));

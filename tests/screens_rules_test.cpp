@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Setup, SetupSectionRules,
 class SetupSteps : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
     void TearDown() override { services.settle(); }
 
     void searchAndWait()

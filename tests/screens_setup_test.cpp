@@ -23,7 +23,7 @@ namespace {
 class Setup : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
     void TearDown() override { home.sealQueue().waitUntilSettled(); }
 
     /** The six words the computer itself shows. */

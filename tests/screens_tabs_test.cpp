@@ -33,7 +33,7 @@ class Tabs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started());
+        ASSERT_COMPUTER_STARTED(computer);
         Pocket phone = registeredPhone(network, computer.door(), QStringLiteral("3e:91:07:c4:5b:d2"));
         ASSERT_FALSE(phone.devicePublic.isEmpty());
         const auto found = QCoro::waitFor(probeComputer(network, computer.door(), QString()));
@@ -378,7 +378,7 @@ TEST_F(Tabs, TheWatcherFollowsTheComputerToANewAddress)
     // answers at another address of the Wi-Fi; the old address stays on the
     // machine, so a request still sent there would show in its log.
     HouseholdComputer moved{{QStringLiteral("--seal-key"), sealKeyFile(), QStringLiteral("--listen"), QStringLiteral("127.0.0.2")}};
-    ASSERT_TRUE(moved.started());
+    ASSERT_COMPUTER_STARTED(moved);
     ASSERT_NE(moved.door(), oldDoor);
     ASSERT_TRUE(admitPhoneAt(network, moved.door(), *home.pocket()).ok());
     wifi.computer = moved.door();

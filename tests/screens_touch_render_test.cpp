@@ -46,7 +46,7 @@ const FieldHints fieldHints[] = {
 class Touch : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(computer.started()); }
+    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
     void TearDown() override
     {
         if (services)

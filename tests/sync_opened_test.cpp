@@ -205,7 +205,7 @@ class RefreshOpening : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started());
+        ASSERT_COMPUTER_STARTED(computer);
         phone = registeredPhone(network, computer.door(), mac);
         ASSERT_FALSE(phone.devicePublic.isEmpty()) << "the computer did not register the phone";
     }

@@ -25,7 +25,7 @@ class RefreshCycle : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(computer.started());
+        ASSERT_COMPUTER_STARTED(computer);
         phone = registeredPhone(network, computer.door(), mac);
         ASSERT_FALSE(phone.devicePublic.isEmpty()) << "the computer did not register the phone";
         // What the copy held before this cycle; the cycle may only add to it.
@@ -57,7 +57,7 @@ protected:
 TEST(PlaceSearches, QueriesReachTheComputerWhole)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     QNetworkAccessManager network;
     struct Case {
         const char *what;

@@ -148,7 +148,7 @@ ApplicationWindow {
 TEST_F(PlatformView, HidesTheComputerOnlyPartsAndShowsThePhoneNote)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs)) << url().toStdString();
 
@@ -200,7 +200,7 @@ TEST_F(PlatformView, SecureLinkLandsOnThePlainPlatformPortWithoutThePanel)
 TEST_F(PlatformView, BuildLinksAndNewWindowsStayInThisView)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
 
@@ -228,7 +228,7 @@ TEST_F(PlatformView, BuildLinksAndNewWindowsStayInThisView)
 TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
 {
     auto computer = std::make_unique<HouseholdComputer>();
-    ASSERT_TRUE(computer->started());
+    ASSERT_COMPUTER_STARTED(*computer);
     const QString door = computer->door();
     computer.reset(); // stopped: nothing answers on its port now
     ASSERT_NO_FATAL_FAILURE(show(door, u"/calendar"_qs));
@@ -255,7 +255,7 @@ TEST_F(PlatformView, StoppedComputerShowsThePanelAndTryAgainLoadsAgain)
     // The computer is back on the same port; the same page now opens.
     const QString port = QString::number(QUrl(door).port());
     HouseholdComputer back({u"--port"_qs, port});
-    ASSERT_TRUE(back.started());
+    ASSERT_COMPUTER_STARTED(back);
     QMetaObject::invokeMethod(button, "clicked");
     EXPECT_FALSE(failed());
     EXPECT_FALSE(panel->isVisible());
@@ -282,7 +282,7 @@ TEST_F(PlatformView, PagesAnsweredWithAnErrorShowWithoutThePanel)
         {"ServerError", u"/calendar"_qs, 500, uR"({"error":"The computer is busy restarting."})"_qs},
     };
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_TRUE(computer.fail(u"/calendar"_qs, 500, u"The computer is busy restarting."_qs));
     for (const Case &answered : cases) {
         SCOPED_TRACE(answered.name);
@@ -306,7 +306,7 @@ TEST_F(PlatformView, PagesAnsweredWithAnErrorShowWithoutThePanel)
 TEST_F(PlatformView, ASlowPictureNeverReplacesTheShownPage)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
     // Loads from here on count as timed out after two seconds; the app's take a minute.
@@ -361,7 +361,7 @@ struct HistoryDrag {
 TEST_F(PlatformView, DISABLED_SwipesFromTheEdgesGoBackAndForward)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
     for (const char *next : {"/calendar", "/gallery"}) {
@@ -425,7 +425,7 @@ TEST_F(PlatformView, DISABLED_SwipesFromTheEdgesGoBackAndForward)
 TEST_F(PlatformView, SilentComputerTimesOutToThePanel)
 {
     HouseholdComputer computer({u"--silent"_qs});
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     // The time-out is shortened here; the app's is a minute.
     web->setProperty("loadTimeout", 1500);
@@ -444,7 +444,7 @@ namespace {
 TEST_F(PlatformView, CameraAndMicrophoneAreTheUsersToGive)
 {
     HouseholdComputer computer;
-    ASSERT_TRUE(computer.started());
+    ASSERT_COMPUTER_STARTED(computer);
     ASSERT_NO_FATAL_FAILURE(show(computer.door(), u"/directory"_qs));
     ASSERT_TRUE(settledOn(computer.door() + u"/directory"_qs));
     auto *model = qobject_cast<PlatformWeb *>(web);

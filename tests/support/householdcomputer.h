@@ -17,12 +17,21 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include "programsstart.h"
+
 #include <csignal>
 #include <sys/prctl.h>
 
 #ifndef ORBIN_HOUSEHOLD_BIN
 #error "ORBIN_HOUSEHOLD_BIN must name the orbin-household executable"
 #endif
+
+/** Fails the test when the computer did not start; skips it where no program can start (see programsstart.h). */
+#define ASSERT_COMPUTER_STARTED(computer)                                   \
+    do {                                                                    \
+        SKIP_UNLESS_PROGRAMS_START();                                       \
+        ASSERT_TRUE((computer).started()) << "orbin-household did not start"; \
+    } while (false)
 
 class HouseholdComputer
 {

@@ -110,30 +110,16 @@ Page {
     // A narrow strip along a stack's leading edge while a page is pushed on
     // it: a finger dragged from there to the right takes that page off, as
     // its "Back" does.
-    component BackSwipe: Item {
-        id: edge
+    component BackSwipe: EdgeSwipe {
         objectName: "backSwipe"
         readonly property StackView stack: parent as StackView
-        property real travelled: 0
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: Theme.edgeSwipe
         z: 100
         visible: stack !== null && stack.depth > 1
-        // A finger's gesture: a mouse's click on the strip reaches what lies under it.
-        DragHandler {
-            target: null
-            acceptedDevices: PointerDevice.TouchScreen
-            yAxis.enabled: false
-            onTranslationChanged: edge.travelled = translation.x
-            onActiveChanged: {
-                if (active)
-                    edge.travelled = 0
-                else if (edge.travelled > edge.stack.width / 4)
-                    edge.stack.pop()
-            }
-        }
+        reach: stack ? stack.width / 4 : 0
+        onSwiped: stack.pop()
     }
 
     // The buttons are declared, not repeated: a repeater adding them one by

@@ -101,28 +101,11 @@ Item {
         onSwiped: view.goForward()
     }
 
-    component HistorySwipe: Item {
-        id: strip
-        // +1: a drag to the right counts; -1: one to the left.
-        property int direction
-        property real travelled: 0
-        signal swiped()
+    component HistorySwipe: EdgeSwipe {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: Theme.edgeSwipe
         z: 1
-        DragHandler {
-            target: null
-            acceptedDevices: PointerDevice.TouchScreen
-            yAxis.enabled: false
-            onTranslationChanged: strip.travelled = translation.x * strip.direction
-            onActiveChanged: {
-                if (active)
-                    strip.travelled = 0
-                else if (strip.travelled > site.width / 4)
-                    strip.swiped()
-            }
-        }
+        reach: site.width / 4
     }
 
     Connections {

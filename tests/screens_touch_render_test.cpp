@@ -122,11 +122,10 @@ protected:
     }
 
     /** A finger's drag along the window at height y, in steps as a real one moves. */
-    void drag(QPoint from, int distance)
+    void drag(QPoint from, int distance, int steps = 10)
     {
         static QPointingDevice *finger = QTest::createTouchDevice();
         QTest::touchEvent(ui.window, finger).press(0, from, ui.window);
-        const int steps = 10;
         for (int step = 1; step <= steps; ++step)
             QTest::touchEvent(ui.window, finger).move(0, from + QPoint(distance * step / steps, 0), ui.window);
         QTest::touchEvent(ui.window, finger).release(0, from + QPoint(distance, 0), ui.window);
@@ -199,6 +198,7 @@ struct EdgeDrag {
     int fromX;
     int distance;
     bool goesBack;
+    int steps = 10;
 };
 
 TEST_F(Touch, ARightSwipeFromTheLeftEdgeGoesBack)
@@ -212,12 +212,15 @@ TEST_F(Touch, ARightSwipeFromTheLeftEdgeGoesBack)
         {"a swipe from the middle", int(ui.window->width() / 2), 180, false},
         {"a left swipe", 40, -30, false},
         {"a right swipe from the edge", 4, 200, true},
+        // A quick finger: the window merges its moves into one, the drag is
+        // taken on that move, and the lift comes next.
+        {"a quick right swipe from the edge", 4, 200, true, 1},
     };
     for (const EdgeDrag &d : drags) {
         SCOPED_TRACE(d.what);
         ASSERT_TRUE(QmlWindow::press(waitFor(QStringLiteral("Files"))));
         ASSERT_TRUE(eventually([&] { return stack->property("depth").toInt() == 2 && !stack->property("busy").toBool(); }));
-        drag(QPoint(d.fromX, middle), d.distance);
+        drag(QPoint(d.fromX, middle), d.distance, d.steps);
         if (d.goesBack) {
             EXPECT_TRUE(eventually([&] { return stack->property("depth").toInt() == 1; }));
             EXPECT_NE(waitFor(QStringLiteral("Look for the computer")), nullptr);

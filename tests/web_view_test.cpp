@@ -358,7 +358,7 @@ struct HistoryDrag {
 // the page where it was (the step after the first back, or the settling that
 // follows); until that is understood, it is run by hand with
 // --gtest_also_run_disabled_tests.
-TEST_F(PlatformView, DISABLED_SwipesFromTheEdgesGoBackAndForward)
+TEST_F(PlatformView, SwipesFromTheEdgesGoBackAndForward)
 {
     HouseholdComputer computer;
     ASSERT_COMPUTER_STARTED(computer);

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The whole window from first run to the open copy, driven as a screen reader
 // user would, against the reference household computer.
-#include "copy/vault.h"
 #include "link/findcomputer.h"
 #include "outbox/keeponphone.h"
 
+#include "appwindowfixture.h"
 #include "eventually.h"
 #include "fetchprobe.h"
 #include "householdcomputer.h"
 #include "householdphone.h"
 #include "loopbackhttp.h"
-#include "memorypreferences.h"
-#include "memorystore.h"
-#include "qmlwindow.h"
-#include "screenservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,33 +24,10 @@ Q_IMPORT_QML_PLUGIN(OrbinPhonePlugin)
 
 namespace {
 
-class AppWindow : public ::testing::Test
+class AppWindow : public AppWindowFixture
 {
 protected:
-    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
-    void TearDown() override
-    {
-        if (services)
-            services->settle();
-        ui.engine.reset();
-        EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
-    }
-
-    /** Waits for an item read out under this name; null when none came. */
-    QQuickItem *waitFor(const QString &name, int limitMs = 20000)
-    {
-        eventually([&] { return ui.named(name) != nullptr; }, limitMs);
-        return ui.named(name);
-    }
-
     void type(const QString &field, const QString &text) { ASSERT_TRUE(ui.type(field, text)) << field.toStdString(); }
-
-    HouseholdComputer computer;
-    MemoryStore store;
-    MemoryPreferences preferences;
-    Vault vault{store, preferences};
-    std::unique_ptr<ScreenServices> services;
-    QmlWindow ui;
 };
 
 TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)

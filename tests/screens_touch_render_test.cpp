@@ -2,17 +2,12 @@
 // The window as a finger and an on-screen keyboard meet it: what each text
 // field asks of the keyboard, a focused field kept above it, controls big
 // enough to press, and the swipe from the left edge that goes back.
-#include "copy/vault.h"
 #include "outbox/keeponphone.h"
 #include "screens/theme.h"
 
-#include "eventually.h"
+#include "appwindowfixture.h"
 #include "householdcomputer.h"
 #include "householdphone.h"
-#include "memorypreferences.h"
-#include "memorystore.h"
-#include "qmlwindow.h"
-#include "screenservices.h"
 
 #include <QtTest/qtesttouch.h>
 
@@ -43,24 +38,9 @@ const FieldHints fieldHints[] = {
     {Screen::Tabs, "placesField", Qt::ImhNoAutoUppercase},
 };
 
-class Touch : public ::testing::Test
+class Touch : public AppWindowFixture
 {
 protected:
-    void SetUp() override { ASSERT_COMPUTER_STARTED(computer); }
-    void TearDown() override
-    {
-        if (services)
-            services->settle();
-        ui.engine.reset();
-        EXPECT_TRUE(ui.warnings.isEmpty()) << ui.warnings.join(u'\n').toStdString();
-    }
-
-    QQuickItem *waitFor(const QString &name)
-    {
-        eventually([&] { return ui.named(name) != nullptr; });
-        return ui.named(name);
-    }
-
     /** A copy with one note waiting, sealed under the passcode. */
     Pocket sealedCopy()
     {
@@ -131,13 +111,7 @@ protected:
         QTest::touchEvent(ui.window, finger).release(0, from + QPoint(distance, 0), ui.window);
     }
 
-    HouseholdComputer computer;
     QNetworkAccessManager network;
-    MemoryStore store;
-    MemoryPreferences preferences;
-    Vault vault{store, preferences};
-    std::unique_ptr<ScreenServices> services;
-    QmlWindow ui;
 };
 
 TEST_F(Touch, SetupAsksTheKeyboardForNamesAndSecretsAndKeepsTheFieldAboveIt)

@@ -12,7 +12,8 @@
 // (linear growth). Beside it, the growth of a bare read of the same rows'
 // texts: what memory alone adds when the rows outgrow the caches; and, where
 // valgrind is installed, the growth in instructions executed, counted by
-// callgrind in a child run of this benchmark (immune to caches and load).
+// callgrind in a child run of this benchmark (immune to caches and load),
+// and the page faults each merge takes (fresh memory first touched).
 // Each size's time is the median of its merges: on a machine shared with
 // other work, a merge that another process interrupts would otherwise
 // decide the ratio.
@@ -54,6 +55,8 @@
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -159,18 +162,33 @@ CarryResult freshCarry(const CarryResult &carry)
     return fresh;
 }
 
-/** The seconds each of `repeats` merges took, appended to `times`; their mean returned. */
+/** Page faults this process has taken so far that needed no disk: fresh memory first touched. */
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+/**
+ * The seconds each of `repeats` merges took, appended to `times` (and each
+ * merge's page faults to `faults`); their mean returned.
+ */
 template<typename Merge>
-double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge, std::vector<double> *times = nullptr)
+double secondsToMerge(const Pocket &pocket, const CarryResult &carry, int repeats, Merge merge, std::vector<double> *times = nullptr,
+                      std::vector<double> *faults = nullptr)
 {
     double total = 0;
     QElapsedTimer clock;
     for (int i = 0; i < repeats; ++i) {
         CarryResult fresh = freshCarry(carry);
         evictCaches();
+        const long faultsBefore = pageFaults();
         clock.start();
         Pocket merged = merge(pocket, std::move(fresh));
         const double one = double(clock.nsecsElapsed()) / 1e9;
+        if (faults)
+            faults->push_back(double(pageFaults() - faultsBefore));
         total += one;
         if (times)
             times->push_back(one);
@@ -208,10 +226,10 @@ void BM_ApplyCarryGrowth(benchmark::State &state)
 {
     const auto [smallPocket, smallCarry] = carryOfSize(5000);
     const auto [largePocket, largeCarry] = carryOfSize(50000);
-    std::vector<double> smallTimes, largeTimes, touchSmallTimes, touchLargeTimes;
+    std::vector<double> smallTimes, largeTimes, touchSmallTimes, touchLargeTimes, smallFaults, largeFaults;
     for (auto _ : state) {
-        secondsToMerge(smallPocket, smallCarry, 5, applyCarry, &smallTimes);
-        state.SetIterationTime(secondsToMerge(largePocket, largeCarry, 3, applyCarry, &largeTimes));
+        secondsToMerge(smallPocket, smallCarry, 5, applyCarry, &smallTimes, &smallFaults);
+        state.SetIterationTime(secondsToMerge(largePocket, largeCarry, 3, applyCarry, &largeTimes, &largeFaults));
         secondsToTouch(smallPocket, smallCarry, 5, touchSmallTimes);
         secondsToTouch(largePocket, largeCarry, 3, touchLargeTimes);
     }
@@ -223,6 +241,10 @@ void BM_ApplyCarryGrowth(benchmark::State &state)
     state.counters["growth_at_10x"] = large / small;
     state.counters["touch_growth_at_10x"] = touchGrowth;
     state.counters["growth_vs_touch"] = (large / small) / touchGrowth;
+    // Fresh memory the merge faults in: on a virtual machine each fault costs
+    // microseconds, and they decide much of the large merge's time.
+    state.counters["page_faults_at_5000"] = median(smallFaults);
+    state.counters["page_faults_at_50000"] = median(largeFaults);
 }
 BENCHMARK(BM_ApplyCarryGrowth)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -28,6 +28,20 @@ class AppWindow : public AppWindowFixture
 {
 protected:
     void type(const QString &field, const QString &text) { ASSERT_TRUE(ui.type(field, text)) << field.toStdString(); }
+
+    /**
+     * The platform's view on screen, found anew at each call: while the
+     * computer does not answer the tab shows the list in its place and makes
+     * a new view when it answers again, and a view let go of may linger,
+     * hidden, until it is deleted. A view held across a wait may be gone.
+     */
+    QQuickItem *shownPlatformView() const
+    {
+        for (QQuickItem *item : ui.window->findChildren<QQuickItem *>(QStringLiteral("platformView")))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    }
 };
 
 TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)
@@ -58,15 +72,15 @@ TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)
     EXPECT_NE(ui.named(QStringLiteral("Saved copy")), nullptr);
 
     // The platform, with what belongs to the computer alone hidden.
-    auto *view = ui.find<QQuickItem>("platformView");
-    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(eventually([&] { return shownPlatformView() != nullptr; }));
     const QString page = computer.door() + QStringLiteral("/directory");
     // Settled once the page itself says it is complete at that address.
     ASSERT_TRUE(eventually([&] {
-        return !view->property("loading").toBool()
+        QQuickItem *view = shownPlatformView();
+        return view && !view->property("loading").toBool()
             && ui.inPage(view, QStringLiteral("location.href + ' ' + document.readyState")).toString() == page + QStringLiteral(" complete");
     }));
-    const QString displays = ui.inPage(view, QStringLiteral("['.pc-only-nav', '.pc-only-settings', 'a[href=\"/build/\"]', '#publish-phone-note']"
+    const QString displays = ui.inPage(shownPlatformView(), QStringLiteral("['.pc-only-nav', '.pc-only-settings', 'a[href=\"/build/\"]', '#publish-phone-note']"
                                                             ".map(s => getComputedStyle(document.querySelector(s)).display).join(' ')"))
                                  .toString();
     EXPECT_EQ(displays, u"none none none block");
@@ -79,8 +93,8 @@ TEST_F(AppWindow, SetupFromTheWordsToTheTabsOnline)
         const QString name = QStringLiteral("platform-%1x%2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(name.toStdString());
         ui.window->resize(size);
-        ASSERT_TRUE(eventually([&] { return ui.inPage(view, QStringLiteral("innerWidth")).toInt() == size.width(); }));
-        EXPECT_LE(ui.inPage(view, QStringLiteral("document.documentElement.scrollWidth")).toInt(), size.width());
+        ASSERT_TRUE(eventually([&] { return ui.inPage(shownPlatformView(), QStringLiteral("innerWidth")).toInt() == size.width(); }));
+        EXPECT_LE(ui.inPage(shownPlatformView(), QStringLiteral("document.documentElement.scrollWidth")).toInt(), size.width());
         ui.screenshot(name);
     }
 }
@@ -227,19 +241,13 @@ TEST_F(AppWindow, ARowOpenedOnlineShowsThePlatformAtItsPath)
 
     // The platform at the row's page is what shows: no place page left over it.
     // (The view shown before "Saved copy" may linger, hidden, until it is deleted.)
-    const auto shownView = [&]() -> QQuickItem * {
-        for (QQuickItem *item : ui.window->findChildren<QQuickItem *>(QStringLiteral("platformView")))
-            if (item->isVisible())
-                return item;
-        return nullptr;
-    };
-    ASSERT_TRUE(eventually([&] { return shownView() != nullptr; }));
-    QQuickItem *view = shownView();
+    ASSERT_TRUE(eventually([&] { return shownPlatformView() != nullptr; }));
     const QString page = computer.door() + row.href;
     ASSERT_TRUE(eventually([&] {
-        return !view->property("loading").toBool()
+        QQuickItem *view = shownPlatformView();
+        return view && !view->property("loading").toBool()
             && ui.inPage(view, QStringLiteral("location.href + ' ' + document.readyState")).toString() == page + QStringLiteral(" complete");
-    })) << view->property("url").toString().toStdString();
+    })) << (shownPlatformView() ? shownPlatformView()->property("url").toString().toStdString() : std::string("no view shown"));
     EXPECT_EQ(ui.named(QStringLiteral("Pages")), nullptr);
     EXPECT_EQ(ui.named(row.title), nullptr);
     EXPECT_EQ(ui.find<QQuickItem>("homeStack")->property("depth").toInt(), 1);

@@ -53,8 +53,30 @@ struct Opening {
     QList<MessageRow> rows;
     OpenedTable table;
     std::optional<DeviceKey> key;
-    QList<SealedMessage> toOpen;
+    QList<QList<SealedMessage>> toOpen; // cut into one part per worker
 };
+
+/**
+ * How many parts the opening is cut into: one per worker, but no part so
+ * small that handing it over costs more than a share of the work (an
+ * opening is a key agreement, a few hundred microseconds).
+ */
+qsizetype partCount(qsizetype messages)
+{
+    constexpr qsizetype smallestPart = 4;
+    const qsizetype workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    return std::clamp<qsizetype>(messages / smallestPart, 1, workers);
+}
+
+/** `messages` in `count` parts of nearly equal size, in order. */
+QList<QList<SealedMessage>> cutIntoParts(const QList<SealedMessage> &messages, qsizetype count)
+{
+    QList<QList<SealedMessage>> parts;
+    const qsizetype total = messages.size();
+    for (qsizetype i = 0; i < count; ++i)
+        parts.append(messages.mid(total * i / count, total * (i + 1) / count - total * i / count));
+    return parts;
+}
 
 /**
  * Takes from `known` what it holds for the slot's key and lists the rest.
@@ -73,15 +95,20 @@ Opening lookUp(QList<MessageRow> rows, const QList<SealedMessage> &sealed, const
     opening.table.texts.reserve(sealed.size());
     // Texts opened with another key say nothing about this one's.
     const bool sameKey = known.keyPublic == opening.key->publicB64;
+    QList<SealedMessage> toOpen;
     for (const SealedMessage &message : sealed) {
         const auto found = sameKey ? known.texts.constFind(message.sealed) : known.texts.constEnd();
         if (found == known.texts.constEnd()) {
-            opening.toOpen.append(message);
+            toOpen.append(message);
             continue;
         }
         opening.rows[message.row].text = shownText(found.value());
         opening.table.texts.insert(found.key(), found.value());
     }
+    // Cut here, on the worker: each part is a list of its own, thousands of
+    // messages copied into fresh memory.
+    if (!toOpen.isEmpty())
+        opening.toOpen = cutIntoParts(toOpen, partCount(toOpen.size()));
     return opening;
 }
 
@@ -99,28 +126,15 @@ OpenedPart openPart(const DeviceKey &key, const QList<SealedMessage> &part)
     return opened;
 }
 
-/**
- * How many parts the opening is cut into: one per worker, but no part so
- * small that handing it over costs more than a share of the work (an
- * opening is a key agreement, a few hundred microseconds).
- */
-qsizetype partCount(qsizetype messages)
-{
-    constexpr qsizetype smallestPart = 4;
-    const qsizetype workers = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    return std::clamp<qsizetype>(messages / smallestPart, 1, workers);
-}
-
 OpenedCarry settle(Opening opening, const QList<OpenedPart> &parts)
 {
     OpenedCarry carry{.rows = std::move(opening.rows), .table = std::move(opening.table)};
-    qsizetype next = 0;
-    for (const OpenedPart &part : parts) {
-        carry.attempts += part.attempts;
-        for (const QString &text : part.texts) {
-            const SealedMessage &message = opening.toOpen[next++];
-            carry.rows[message.row].text = shownText(text);
-            carry.table.texts.insert(message.sealed, text);
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        carry.attempts += parts[p].attempts;
+        const QList<SealedMessage> &messages = opening.toOpen[p];
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            carry.rows[messages[i].row].text = shownText(parts[p].texts[i]);
+            carry.table.texts.insert(messages[i].sealed, parts[p].texts[i]);
         }
     }
     return carry;
@@ -148,15 +162,10 @@ QCoro::Task<OpenedCarry> openSealedMessages(QList<MessageRow> rows, QList<Sealed
     QList<OpenedPart> parts;
     if (!opening.toOpen.isEmpty()) {
         const DeviceKey &key = *opening.key;
-        const qsizetype total = opening.toOpen.size();
-        const qsizetype count = partCount(total);
         QList<QFuture<OpenedPart>> running;
-        for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype from = total * i / count;
-            const qsizetype to = total * (i + 1) / count;
-            // Each part holds its own list (sharing the sealed texts), so nothing it reads lives in this frame.
-            running.append(QtConcurrent::run(openPart, key, opening.toOpen.mid(from, to - from)));
-        }
+        // Each part's job shares its list, so nothing it reads lives in this frame.
+        for (const QList<SealedMessage> &part : std::as_const(opening.toOpen))
+            running.append(QtConcurrent::run(openPart, key, part));
         for (QFuture<OpenedPart> &part : running) {
             auto waiting = workerResult(std::move(part));
             parts.append(co_await waiting);
@@ -174,7 +183,7 @@ void openSealedMessagesHere(QList<MessageRow> &rows, const QList<SealedMessage> 
         return;
     Opening opening = lookUp(std::move(rows), sealed, {});
     QList<OpenedPart> parts;
-    if (opening.key)
-        parts.append(openPart(*opening.key, opening.toOpen));
+    for (const QList<SealedMessage> &part : std::as_const(opening.toOpen))
+        parts.append(openPart(*opening.key, part));
     rows = settle(std::move(opening), parts).rows;
 }

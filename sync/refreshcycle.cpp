@@ -84,6 +84,9 @@ QCoro::Task<Pocket> refreshCopy(QNetworkAccessManager &network, Pocket pocket, s
         if (opened) {
             opened->keep(std::move(openedCarry.table));
             opened->countAttempts(openedCarry.attempts);
+        } else {
+            // Kept by no one: its thousands of texts are let go on a worker, not here.
+            (void)QtConcurrent::run([table = std::move(openedCarry.table)]() mutable { OpenedTable released = std::move(table); });
         }
         // The copy goes to the worker and comes back merged: the merge walks
         // every message and note, and the rows it drops are freed there too.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // An answer's body is taken out of its reply as it arrives, a slice per turn
-// of the interface thread. Against the reference household computer: large
-// bodies arrive whole and byte for byte, refusals keep their error, and
-// time-outs and cancellations still end the call, also while a large body is
-// on its way.
+// of the interface thread, a long one into room made on a worker. Against
+// the reference household computer: large bodies arrive whole and byte for
+// byte, also when the whole body is in before its room is made; refusals
+// keep their error; and time-outs and cancellations still end the call,
+// also while a large body is on its way.
 #include "eventually.h"
 #include "householdcomputer.h"
 #include "link/callcomputer.h"
@@ -13,12 +14,16 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -137,6 +142,49 @@ TEST_F(ReplyReading, AHeldLargeAnswerArrivesWholeOnRelease)
     ASSERT_TRUE(eventually([&] { return computer.held() == 1; }));
     EXPECT_FALSE(answer.has_value()) << "the call ended while its answer was held";
     ASSERT_TRUE(computer.release(newsPath));
+    ASSERT_TRUE(eventually([&] { return answer.has_value(); }, 60000));
+    ASSERT_TRUE(answer->ok());
+    EXPECT_EQ(answer->value().body, expected);
+}
+
+/** Keeps every worker of the shared pool busy until let go, or until it goes out of scope. */
+class HeldWorkers
+{
+public:
+    HeldWorkers()
+    {
+        for (int i = 0; i < count(); ++i)
+            QThreadPool::globalInstance()->start([this] {
+                ++m_holding;
+                m_letGo.acquire();
+            });
+    }
+    ~HeldWorkers() { letGo(); }
+    bool allHeld() const { return m_holding == count(); }
+    void letGo() { m_letGo.release(count() - std::exchange(m_released, count())); }
+
+private:
+    static int count() { return QThreadPool::globalInstance()->maxThreadCount(); }
+    QSemaphore m_letGo;
+    std::atomic<int> m_holding{0};
+    int m_released = 0;
+};
+
+TEST_F(ReplyReading, ALargeBodyWholeInTheReplyBeforeItsRoomIsMadeArrivesWhole)
+{
+    const QByteArray expected = expectedNews(computer, 40, 220 * 1024);
+    ASSERT_GT(expected.size(), 8 * 1024 * 1024);
+    // With every worker held, the room for the body cannot be made: the body stays in the reply.
+    HeldWorkers workers;
+    ASSERT_TRUE(eventually([&] { return workers.allHeld(); }));
+    std::optional<Result<ComputerAnswer>> answer;
+    auto task = exchangeInto(network, {.door = computer.door(), .path = newsPath, .timeout = 60}, {}, &answer);
+    ASSERT_TRUE(eventually([&] {
+        const QList<QNetworkReply *> replies = network.findChildren<QNetworkReply *>();
+        return std::ranges::any_of(replies, [](QNetworkReply *reply) { return reply->isFinished(); });
+    }, 60000));
+    EXPECT_FALSE(answer.has_value()) << "the call ended before the room for its body was made";
+    workers.letGo();
     ASSERT_TRUE(eventually([&] { return answer.has_value(); }, 60000));
     ASSERT_TRUE(answer->ok());
     EXPECT_EQ(answer->value().body, expected);
